@@ -1,0 +1,139 @@
+#include "stop.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace kit {
+
+int errorNumber(int err, Operation op) {
+    switch (err) {
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+    case EEXIST: return 5;
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    case ENOEXEC: return 11;
+    case EROFS: return 150;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return 101;
+    case EIO: return op == Operation::Read ? 100 : 101;
+    default: break;
+    }
+    switch (op) {
+    case Operation::Read: return 100;
+    case Operation::Write:
+    case Operation::Close: return 101;
+    default: return 5;
+    }
+}
+
+namespace {
+
+struct PendingFile {
+    void* file = nullptr;
+    FlushHook hook = nullptr;
+};
+
+constexpr int MaxPendingFiles = 8;
+PendingFile pendingFiles[MaxPendingFiles];
+bool stopping = false;
+
+Place placeOf(Operation op) {
+    switch (op) {
+    case Operation::Open:
+    case Operation::Create: return Place::Open;
+    case Operation::Read: return Place::Read;
+    case Operation::Write: return Place::Write;
+    case Operation::Close: return Place::Close;
+    case Operation::Start: return Place::Start;
+    }
+    return Place::Open;
+}
+
+}  // namespace
+
+void registerPending(void* file, FlushHook hook) {
+    for (auto& slot : pendingFiles) {
+        if (slot.file == nullptr) {
+            slot = {file, hook};
+            return;
+        }
+    }
+    // More open output files than any program of the kit uses: a fault of the kit itself.
+    runtimeError(4, Place::Open);
+}
+
+void unregisterPending(void* file) {
+    for (auto& slot : pendingFiles) {
+        if (slot.file == file) slot = {};
+    }
+}
+
+void flushAllPending() {
+    // A flush that fails while the program is already stopping must not start a second stop.
+    if (stopping) return;
+    stopping = true;
+    for (auto& slot : pendingFiles) {
+        if (slot.file != nullptr) slot.hook(slot.file);
+    }
+}
+
+void say(std::string_view text) {
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(STDOUT_FILENO, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+void sayLine(std::string_view text) {
+    say(text);
+    say("\r\n");
+}
+
+void stopProgram(int status) {
+    flushAllPending();
+    std::_Exit(status);
+}
+
+void runtimeError(int number, Place place) {
+    flushAllPending();
+    char line[64];
+    std::snprintf(line, sizeof line, "Runtime error %03d at %04X:0000.\r\n", number,
+                  static_cast<unsigned>(place));
+    say(line);
+    std::_Exit(number);
+}
+
+void systemError(int err, Operation op) {
+    runtimeError(errorNumber(err, op), placeOf(op));
+}
+
+void refuseData(std::string_view text) {
+    flushAllPending();
+    sayLine(text);
+    std::_Exit(ExitDataError);
+}
+
+void refuseUsage(std::string_view text) {
+    flushAllPending();
+    sayLine(text);
+    std::_Exit(ExitUsage);
+}
+
+}  // namespace kit

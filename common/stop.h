@@ -1,0 +1,75 @@
+// The ways a program of the kit stops early, in one place.
+//
+//   runtimeError(n, place)  the run-time error line "Runtime error NNN at XXXX:XXXX." on standard
+//                           output, exit status n: a failed file operation (numbers from
+//                           errorNumber below), 106 malformed number, 203 out of memory,
+//                           205 real overflow.
+//   refuseData(text)        input outside a task's rules: one line of text, exit status 65.
+//   refuseUsage(text)       a command line that names nothing usable: one line, exit status 64.
+//   stopProgram(status)     a program's own stop (expresie's messages, for one).
+//
+// Every one of them first writes out every line still pending for an open output file, so no
+// answer or score line already written is ever lost.
+#pragma once
+
+#include <string_view>
+
+namespace kit {
+
+// Where a run-time error happened; shown as the segment of the place "XXXX:0000".
+enum class Place : unsigned {
+    Open = 1,
+    Read = 2,
+    Write = 3,
+    Close = 4,
+    Memory = 5,
+    Arithmetic = 6,
+    Start = 7,
+};
+
+// What kind of file operation failed; it picks the number of an error that has no number of its
+// own (a general failure while reading is a disk read error, while writing a disk write error).
+enum class Operation { Open, Create, Read, Write, Close, Start };
+
+inline constexpr int ExitDataError = 65;
+inline constexpr int ExitUsage = 64;
+
+inline constexpr int ErrorFileNotFound = 2;
+inline constexpr int ErrorPathNotFound = 3;
+inline constexpr int ErrorAccessDenied = 5;
+inline constexpr int ErrorInvalidNumber = 106;
+inline constexpr int ErrorOutOfMemory = 203;
+inline constexpr int ErrorRealOverflow = 205;
+
+// The run-time error number of a failed system call (errno value err) during operation op.
+// The table, Linux error to number:
+//   ENOENT 2 file not found; ENOTDIR, ENAMETOOLONG, ELOOP 3 path not found;
+//   EMFILE, ENFILE 4 too many open files; EACCES, EPERM, EISDIR, ETXTBSY, EEXIST 5 access denied;
+//   EBADF 6 invalid file handle; ENOMEM 8 not enough memory; ENOEXEC 11 invalid format;
+//   EROFS 150 disk is write-protected; ENOSPC, EFBIG, EDQUOT 101 disk write error;
+//   EIO 100 on reading, 101 on writing; any other error: 100 for Read, 101 for Write and Close,
+//   5 for Open, Create and Start.
+int errorNumber(int err, Operation op);
+
+[[noreturn]] void runtimeError(int number, Place place);
+
+// Shorthand for a failed system call: runtimeError(errorNumber(err, op), place of op).
+[[noreturn]] void systemError(int err, Operation op);
+
+[[noreturn]] void refuseData(std::string_view text);
+[[noreturn]] void refuseUsage(std::string_view text);
+[[noreturn]] void stopProgram(int status);
+
+// Standard output, written at once and never buffered; failures to write it are ignored, since a
+// program must still finish its files when nobody reads its screen.
+void say(std::string_view text);
+void sayLine(std::string_view text);  // text, then CR LF
+
+// An output file registers a flush callback here while it is open, so that every stop above can
+// write out its pending lines first. At most a few files are open at once.
+using FlushHook = void (*)(void* file);
+void registerPending(void* file, FlushHook hook);
+void unregisterPending(void* file);
+void flushAllPending();
+
+}  // namespace kit

@@ -1,0 +1,146 @@
+#include "textout.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "names.h"
+#include "numbers.h"
+#include "stop.h"
+#include "textin.h"
+
+namespace kit {
+
+namespace {
+
+constexpr size_t FlushThreshold = 4096;
+constexpr off_t MarkWindow = 128;
+
+// Cuts the file at the first character 26 within its last 128 bytes, if there is one.
+int cutAtEndMark(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errorNumber(errno, Operation::Read);
+    off_t start = st.st_size > MarkWindow ? st.st_size - MarkWindow : 0;
+    char tail[MarkWindow];
+    size_t want = static_cast<size_t>(st.st_size - start);
+    size_t have = 0;
+    while (have < want) {
+        ssize_t n = ::pread(fd, tail + have, want - have, start + static_cast<off_t>(have));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errorNumber(errno, Operation::Read);
+        if (n == 0) break;
+        have += static_cast<size_t>(n);
+    }
+    for (size_t i = 0; i < have; ++i) {
+        if (tail[i] == EndOfText) {
+            if (::ftruncate(fd, start + static_cast<off_t>(i)) != 0) {
+                return errorNumber(errno, Operation::Write);
+            }
+            break;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+TextOut::~TextOut() {
+    // A file still open here is one that the program never closed: its lines are not lost.
+    if (fd_ >= 0) {
+        flushPending(this);
+        ::close(fd_);
+        unregisterPending(this);
+    }
+}
+
+void TextOut::attach(int fd) {
+    fd_ = fd;
+    pending_.clear();
+    registerPending(this, &TextOut::flushPending);
+}
+
+int TextOut::tryCreate(const std::string& name) {
+    std::string path = pathForCreate(name);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return errorNumber(errno, Operation::Create);
+    attach(fd);
+    return 0;
+}
+
+int TextOut::tryAppend(const std::string& name) {
+    auto path = findFile(name);
+    if (!path) return ErrorFileNotFound;
+    int fd = ::open(path->c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return errorNumber(errno, Operation::Open);
+    int error = cutAtEndMark(fd);
+    if (error != 0) {
+        ::close(fd);
+        return error;
+    }
+    attach(fd);
+    return 0;
+}
+
+void TextOut::create(const std::string& name) {
+    int error = tryCreate(name);
+    if (error != 0) runtimeError(error, Place::Open);
+}
+
+void TextOut::append(const std::string& name) {
+    int error = tryAppend(name);
+    if (error != 0) runtimeError(error, Place::Open);
+}
+
+void TextOut::write(std::string_view text) {
+    pending_.append(text);
+    if (pending_.size() >= FlushThreshold) flush();
+}
+
+void TextOut::writeInteger(long long value, int width) { write(formatInteger(value, width)); }
+
+void TextOut::endLine() { write("\r\n"); }
+
+void TextOut::writeLine(std::string_view text) {
+    write(text);
+    endLine();
+}
+
+void TextOut::flush() {
+    size_t done = 0;
+    while (done < pending_.size()) {
+        ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            pending_.erase(0, done);
+            systemError(err, Operation::Write);
+        }
+        done += static_cast<size_t>(n);
+    }
+    pending_.clear();
+}
+
+void TextOut::flushPending(void* self) {
+    auto* file = static_cast<TextOut*>(self);
+    if (file->fd_ < 0) return;
+    size_t done = 0;
+    while (done < file->pending_.size()) {
+        ssize_t n = ::write(file->fd_, file->pending_.data() + done, file->pending_.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    file->pending_.clear();
+}
+
+void TextOut::close() {
+    if (fd_ < 0) return;
+    flush();
+    int fd = fd_;
+    fd_ = -1;
+    unregisterPending(this);
+    if (::close(fd) != 0) systemError(errno, Operation::Close);
+}
+
+}  // namespace kit

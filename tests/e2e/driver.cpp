@@ -1,0 +1,207 @@
+// Runs the end-to-end cases: every folder tests/cases/<program>/<case>/ is one case.
+//
+// A case folder may hold:
+//   in/            files placed in a fresh temporary directory, the program's current directory
+//   args           the arguments, one per line; @BIN@ is replaced by the kit's program folder,
+//                  @HELPERS@ by the folder of the test's helper programs, @CASE@ by the case folder
+//   stdin          standard input (otherwise /dev/null)
+//   stdout         the exact standard output expected (none means empty)
+//   stdout.regex   instead of stdout: an ECMAScript pattern that the whole output must match
+//   status         the exit status expected (none means 0)
+//   out/           files expected afterwards, beside the unchanged files of in/
+//   gone           names of files of in/ that must be gone afterwards, one per line
+// After the run, the directory must hold exactly the files of in/ overlaid by out/, less those
+// that are gone, byte for byte.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Case {
+    std::string program;
+    fs::path folder;
+};
+
+std::string readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> readLines(const fs::path& path) {
+    std::vector<std::string> lines;
+    if (!fs::exists(path)) return lines;
+    std::istringstream in(readWhole(path));
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+std::string substitute(std::string text, const Case& c) {
+    const std::pair<std::string, std::string> marks[] = {
+        {"@BIN@", KIT_BIN_DIR}, {"@HELPERS@", KIT_HELPERS_DIR}, {"@CASE@", c.folder.string()}};
+    for (const auto& [mark, value] : marks) {
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+            text.replace(at, mark.size(), value);
+            at += value.size();
+        }
+    }
+    return text;
+}
+
+// Regular files below root, by relative path, with their bytes.
+std::map<std::string, std::string> filesBelow(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(root)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_symlink()) {
+            files[fs::relative(entry.path(), root).string()] = "-> " + fs::read_symlink(entry).string();
+        } else if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), root).string()] = readWhole(entry.path());
+        }
+    }
+    return files;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome runProgram(const std::string& program, const std::vector<std::string>& args,
+                   const fs::path& directory, const fs::path& input) {
+    fs::path outPath = directory.parent_path() / (directory.filename().string() + ".stdout");
+    fs::path errPath = directory.parent_path() / (directory.filename().string() + ".stderr");
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(directory.c_str()) != 0) _exit(120);
+        int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0) _exit(121);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(122);
+    }
+    Outcome outcome;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << program << " did not end within 60 seconds";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.out = readWhole(outPath);
+    outcome.err = readWhole(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return outcome;
+}
+
+std::vector<Case> allCases() {
+    std::vector<Case> cases;
+    fs::path root = KIT_CASES_DIR;
+    if (!fs::exists(root)) return cases;
+    for (const auto& programDir : fs::directory_iterator(root)) {
+        if (!programDir.is_directory()) continue;
+        for (const auto& caseDir : fs::directory_iterator(programDir.path())) {
+            if (caseDir.is_directory()) {
+                cases.push_back({programDir.path().filename().string(), caseDir.path()});
+            }
+        }
+    }
+    std::sort(cases.begin(), cases.end(),
+              [](const Case& a, const Case& b) { return a.folder < b.folder; });
+    return cases;
+}
+
+class EndToEnd : public testing::TestWithParam<Case> {};
+
+TEST_P(EndToEnd, MatchesExpectedFilesOutputAndStatus) {
+    const Case& c = GetParam();
+    char pattern[] = "/tmp/kit-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    fs::path sandbox = fs::path(pattern) / "run";
+    fs::create_directory(sandbox);
+    if (fs::exists(c.folder / "in")) {
+        fs::copy(c.folder / "in", sandbox, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    std::vector<std::string> args;
+    for (const auto& line : readLines(c.folder / "args")) args.push_back(substitute(line, c));
+    fs::path input = fs::exists(c.folder / "stdin") ? c.folder / "stdin" : fs::path();
+
+    Outcome outcome = runProgram(std::string(KIT_BIN_DIR) + "/" + c.program, args, sandbox, input);
+
+    int expectedStatus = 0;
+    if (fs::exists(c.folder / "status")) expectedStatus = std::stoi(readWhole(c.folder / "status"));
+    EXPECT_EQ(outcome.status, expectedStatus) << "stdout: " << outcome.out << "\nstderr: " << outcome.err;
+    if (fs::exists(c.folder / "stdout.regex")) {
+        std::string patternText = readWhole(c.folder / "stdout.regex");
+        while (!patternText.empty() && patternText.back() == '\n') patternText.pop_back();
+        EXPECT_TRUE(std::regex_match(outcome.out, std::regex(patternText))) << "stdout: " << outcome.out;
+    } else {
+        std::string expected = fs::exists(c.folder / "stdout") ? readWhole(c.folder / "stdout") : "";
+        EXPECT_EQ(outcome.out, expected);
+    }
+
+    auto expectedFiles = filesBelow(c.folder / "in");
+    for (const auto& [name, bytes] : filesBelow(c.folder / "out")) expectedFiles[name] = bytes;
+    for (const auto& name : readLines(c.folder / "gone")) expectedFiles.erase(name);
+    auto actualFiles = filesBelow(sandbox);
+    for (const auto& [name, bytes] : expectedFiles) {
+        auto found = actualFiles.find(name);
+        if (found == actualFiles.end()) {
+            ADD_FAILURE() << "missing file " << name;
+        } else {
+            EXPECT_EQ(found->second, bytes) << "file " << name;
+        }
+    }
+    for (const auto& [name, bytes] : actualFiles) {
+        EXPECT_TRUE(expectedFiles.count(name)) << "unexpected file " << name << ": " << bytes;
+    }
+    fs::remove_all(pattern);
+}
+
+std::string caseName(const testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.program + "_" + info.param.folder.filename().string();
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return name;
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EndToEnd);
+INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, testing::ValuesIn(allCases()), caseName);
+
+}  // namespace
