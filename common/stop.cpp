@@ -48,6 +48,15 @@ struct PendingFile {
 constexpr int MaxPendingFiles = 8;
 PendingFile pendingFiles[MaxPendingFiles];
 bool stopping = false;
+StopHandler stopHandler = nullptr;
+
+[[noreturn]] void endRun(int status) {
+    if (stopHandler != nullptr) {
+        stopping = false;
+        stopHandler(status);
+    }
+    std::_Exit(status);
+}
 
 Place placeOf(Operation op) {
     switch (op) {
@@ -106,9 +115,11 @@ void sayLine(std::string_view text) {
     say("\r\n");
 }
 
+void setStopHandler(StopHandler handler) { stopHandler = handler; }
+
 void stopProgram(int status) {
     flushAllPending();
-    std::_Exit(status);
+    endRun(status);
 }
 
 void runtimeError(int number, Place place) {
@@ -117,7 +128,7 @@ void runtimeError(int number, Place place) {
     std::snprintf(line, sizeof line, "Runtime error %03d at %04X:0000.\r\n", number,
                   static_cast<unsigned>(place));
     say(line);
-    std::_Exit(number);
+    endRun(number);
 }
 
 void systemError(int err, Operation op) {
@@ -127,13 +138,13 @@ void systemError(int err, Operation op) {
 void refuseData(std::string_view text) {
     flushAllPending();
     sayLine(text);
-    std::_Exit(ExitDataError);
+    endRun(ExitDataError);
 }
 
 void refuseUsage(std::string_view text) {
     flushAllPending();
     sayLine(text);
-    std::_Exit(ExitUsage);
+    endRun(ExitUsage);
 }
 
 }  // namespace kit

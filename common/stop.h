@@ -60,6 +60,12 @@ int errorNumber(int err, Operation op);
 [[noreturn]] void refuseUsage(std::string_view text);
 [[noreturn]] void stopProgram(int status);
 
+// A test harness that runs a program's code inside its own process (a fuzz target) sets a
+// handler here: every stop above then calls it with the exit status, after writing its line and
+// the pending files, in place of ending the process. The handler must not return (it throws).
+using StopHandler = void (*)(int status);
+void setStopHandler(StopHandler handler);
+
 // Standard output, written at once and never buffered; failures to write it are ignored, since a
 // program must still finish its files when nobody reads its screen.
 void say(std::string_view text);
