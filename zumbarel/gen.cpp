@@ -1,0 +1,53 @@
+// zumbarel-gen: a random test file of the game task.
+//
+// Files (current directory): creates "a.in" in the layout of "zumbarel.in": the line "21 T"
+// with T drawn from 181..361, then T test lines, each a position of 21 cells drawn uniformly
+// from all 362 (independently, so repeats are possible), in sorted order, every value followed
+// by one blank.
+// The random source is seeded from the time of day; two runs need not agree.
+//
+// Exit statuses: 0 normal run; 203 "Runtime error 203 at 0005:0000." no memory for a table
+// block; the run-time error line of a failing create, write or close of "a.in".
+#include "positions.h"
+#include "random.h"
+#include "textout.h"
+
+using namespace zumbarel;
+
+namespace {
+
+constexpr int GeneratedCells = 21;
+
+void writeTest(kit::TextOut& out, const Position& position) {
+    for (int cell = 1; cell <= cellCount; ++cell) {
+        out.writeInteger(position[cell]);
+        out.write(" ");
+    }
+    out.endLine();
+}
+
+}  // namespace
+
+int main() {
+    kit::Random random = kit::Random::seededFromTimeOfDay();
+    kit::TextOut out;
+    out.create("a.in");
+    buildCountTable(GeneratedCells);
+
+    // The number of tests is the first draw: from half of all positions up to one less than all.
+    const int32_t half = positionCount / 2;
+    const int32_t tests = static_cast<int32_t>(random.draw(half)) + half;
+    out.writeInteger(GeneratedCells);
+    out.write(" ");
+    out.writeInteger(tests);
+    out.endLine();
+
+    Position position;
+    for (int32_t test = 1; test <= tests; ++test) {
+        unrankPosition(static_cast<int32_t>(random.draw(positionCount)) + 1, position);
+        writeTest(out, position);
+    }
+
+    out.close();
+    return 0;
+}

@@ -1,0 +1,92 @@
+#include "positions.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "stop.h"
+
+namespace zumbarel {
+
+CountTable countTable {};
+int cellCount = 0;
+int32_t positionCount = 0;
+
+namespace {
+
+int32_t& entry(int sum, int length, int first) {
+    return countTable.bySum[sum]->count[length - 1][first];
+}
+
+CountBlock* emptyBlock(int sum) {
+    CountBlock*& block = countTable.bySum[sum];
+    if (block == nullptr) {
+        block = new (std::nothrow) CountBlock;
+        if (block == nullptr) kit::runtimeError(kit::ErrorOutOfMemory, kit::Place::Memory);
+    }
+    std::memset(block, 0, sizeof *block);
+    return block;
+}
+
+}  // namespace
+
+void buildCountTable(int cells) {
+    cellCount = cells;
+    const int total = 2 * cells;
+    for (int sum = 0; sum <= total; ++sum) emptyBlock(sum);
+    for (int value = 0; value <= MaxValue && value <= total; ++value) entry(value, 1, value) = 1;
+    // A sequence that starts with first continues with length - 1 values starting at some
+    // next >= first and adding up to the rest of the sum.
+    for (int length = 2; length <= cells; ++length) {
+        for (int sum = 0; sum <= total; ++sum) {
+            for (int first = 0; first <= MaxValue && first <= sum; ++first) {
+                int32_t ways = 0;
+                for (int next = first; next <= MaxValue; ++next) ways += entry(sum - first, length - 1, next);
+                entry(sum, length, first) = ways;
+            }
+        }
+    }
+    // N values that start at 3 or more add up to at least 3N, more than 2N.
+    positionCount = entry(total, cells, 0) + entry(total, cells, 1) + entry(total, cells, 2);
+}
+
+int32_t sequenceCount(int sum, int length, int first) { return entry(sum, length, first); }
+
+int32_t rankPosition(const Position& position) {
+    int32_t rank = 1;
+    int left = 2 * cellCount;
+    for (int cell = 1; cell <= cellCount; ++cell) {
+        // Every position that agrees up to the previous cell and holds a smaller value here
+        // comes before this one.
+        for (int smaller = position[cell - 1]; smaller < position[cell]; ++smaller) {
+            rank += entry(left, cellCount - cell + 1, smaller);
+        }
+        left -= position[cell];
+    }
+    return rank;
+}
+
+void unrankPosition(int32_t rank, Position& position) {
+    position.fill(0);
+    int left = 2 * cellCount;
+    for (int cell = 1; cell <= cellCount; ++cell) {
+        int value = position[cell - 1];
+        for (; value < MaxValue; ++value) {
+            int32_t ways = entry(left, cellCount - cell + 1, value);
+            if (ways >= rank) break;
+            rank -= ways;
+        }
+        position[cell] = static_cast<uint8_t>(value);
+        left -= value;
+    }
+}
+
+void sortCells(Position& position) {
+    for (int i = 1; i < cellCount; ++i) {
+        for (int j = i + 1; j <= cellCount; ++j) {
+            if (position[i] > position[j]) std::swap(position[i], position[j]);
+        }
+    }
+}
+
+}  // namespace zumbarel

@@ -1,0 +1,129 @@
+// The programs whose output is random, run in a temporary directory and checked for the
+// properties their output must have.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "positions.h"
+
+namespace fs = std::filesystem;
+
+namespace zumbarel {
+namespace {
+
+class Programs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zumbarel-programs-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(directory_); }
+
+    // The exit status of the program run in the directory.
+    int run(const std::string& program) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(directory_.c_str()) != 0) _exit(120);
+            std::string path = std::string(KIT_BIN_DIR) + "/" + program;
+            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            _exit(122);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    void write(const std::string& name, const std::string& bytes) {
+        std::ofstream(directory_ / name, std::ios::binary) << bytes;
+    }
+
+    // The lines of a file, each of which must end in CR LF.
+    std::vector<std::string> lines(const std::string& name) {
+        std::ifstream in(directory_ / name, std::ios::binary);
+        std::ostringstream whole;
+        whole << in.rdbuf();
+        std::string text = whole.str();
+        std::vector<std::string> result;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find("\r\n", start);
+            EXPECT_NE(end, std::string::npos) << "a line without CR LF in " << name;
+            if (end == std::string::npos) break;
+            result.push_back(text.substr(start, end - start));
+            start = end + 2;
+        }
+        return result;
+    }
+
+    fs::path directory_;
+};
+
+TEST_F(Programs, GeneratorWritesSortedValidTestsOfTwentyOneCells) {
+    ASSERT_EQ(run("zumbarel-gen"), 0);
+    std::vector<std::string> file = lines("a.in");
+    ASSERT_FALSE(file.empty());
+    std::smatch first;
+    ASSERT_TRUE(std::regex_match(file[0], first, std::regex("21 ([0-9]+)"))) << file[0];
+    const int tests = std::stoi(first[1]);
+    EXPECT_GE(tests, 181);
+    EXPECT_LE(tests, 361);
+    ASSERT_EQ(static_cast<int>(file.size()), tests + 1);
+
+    buildCountTable(21);
+    std::set<int32_t> ranks;
+    for (int test = 1; test <= tests; ++test) {
+        const std::string& line = file[test];
+        ASSERT_TRUE(std::regex_match(line, std::regex("([0-4] ){21}"))) << "test " << test << ": " << line;
+        Position position {};
+        int sum = 0;
+        for (int cell = 1; cell <= 21; ++cell) {
+            position[cell] = static_cast<uint8_t>(line[2 * (cell - 1)] - '0');
+            sum += position[cell];
+            EXPECT_LE(position[cell - 1], position[cell]) << "test " << test << " is not sorted";
+        }
+        EXPECT_EQ(sum, 42) << "test " << test;
+        ranks.insert(rankPosition(position));
+    }
+    EXPECT_GE(*ranks.begin(), 1);
+    EXPECT_LE(*ranks.rbegin(), 362);
+    // Drawn uniformly from 362 positions, 181 or more tests hit far more than a few of them.
+    EXPECT_GT(ranks.size(), 60u);
+
+    // The file is a valid input of the solver.
+    fs::copy_file(directory_ / "a.in", directory_ / "zumbarel.in");
+    ASSERT_EQ(run("zumbarel"), 0);
+    std::vector<std::string> answers = lines("zumbarel.out");
+    ASSERT_EQ(static_cast<int>(answers.size()), tests);
+    for (const std::string& answer : answers) EXPECT_TRUE(answer == "1" || answer == "2" || answer == "0");
+}
+
+TEST_F(Programs, RandomAnswererGivesTwoCodesByTheParityOfNAndReadsNoTest) {
+    struct Case {
+        std::string firstLine;
+        std::set<std::string> codes;
+    };
+    const Case cases[] = {{"3 200", {"1", "2"}}, {"30 200", {"0", "1"}}, {"-7 200 more", {"1", "2"}}};
+    for (const Case& c : cases) {
+        // Only the first line: the answerer reads no test, so the missing tests do not matter.
+        write("zumbarel.in", c.firstLine + "\r\n");
+        ASSERT_EQ(run("zumbarel-rand"), 0);
+        std::vector<std::string> answers = lines("zumbarel.out");
+        ASSERT_EQ(answers.size(), 200u) << c.firstLine;
+        std::set<std::string> seen(answers.begin(), answers.end());
+        // 200 fair draws show both codes, and nothing else.
+        EXPECT_EQ(seen, c.codes) << c.firstLine;
+    }
+}
+
+}  // namespace
+}  // namespace zumbarel

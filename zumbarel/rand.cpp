@@ -1,0 +1,43 @@
+// zumbarel-rand: a random answer for every test of the game task.
+//
+// Files (current directory): reads only the first line of "zumbarel.in" (N and T, kept in 16
+// bits); creates "zumbarel.out" before reading it, one line per test: with an odd N "1" or "2",
+// with an even N "0" or "1" (with an odd N the players never own equally many cells), one
+// draw per test. The random source is seeded from the time of day; two runs need not agree.
+//
+// Messages and exit statuses:
+//   0    normal run (T of 0 or less gives an empty "zumbarel.out")
+//   2    "Runtime error 002 at 0001:0000." no "zumbarel.in" (nothing is created)
+//   106  "Runtime error 106 at 0002:0000." a malformed number ("zumbarel.out" stays empty)
+//   65   "Numarul de teste T = 40000 nu este intre -32768 si 32767" ("zumbarel.out" stays
+//        empty); a T outside 16 bits would otherwise answer a different number of tests
+//   and the run-time error line of any other failing file operation.
+#include <cstdint>
+
+#include "random.h"
+#include "testinput.h"
+#include "textin.h"
+#include "textout.h"
+
+int main() {
+    kit::Random random = kit::Random::seededFromTimeOfDay();
+    kit::TextIn in;
+    kit::TextOut out;
+    in.open("zumbarel.in");
+    out.create("zumbarel.out");
+    const int32_t cellsRead = in.readIntegerOrStop();
+    const int32_t testsRead = in.readIntegerOrStop();
+    in.skipLine();
+    zumbarel::checkTestCount(testsRead);
+    const int16_t oddCells = static_cast<int16_t>(cellsRead) & 1;
+    const int16_t tests = static_cast<int16_t>(testsRead);
+
+    for (int test = 1; test <= tests; ++test) {
+        out.writeInteger(static_cast<int>(random.draw(2)) + oddCells);
+        out.endLine();
+    }
+
+    in.close();
+    out.close();
+    return 0;
+}
