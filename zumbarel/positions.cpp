@@ -81,11 +81,14 @@ void unrankPosition(int32_t rank, Position& position) {
     }
 }
 
+// An insertion sort: a child position of the search is its parent's sorted cells with two of
+// them moved by one, which this puts in place in a few steps.
 void sortCells(Position& position) {
-    for (int i = 1; i < cellCount; ++i) {
-        for (int j = i + 1; j <= cellCount; ++j) {
-            if (position[i] > position[j]) std::swap(position[i], position[j]);
-        }
+    for (int i = 2; i <= cellCount; ++i) {
+        const uint8_t value = position[i];
+        int j = i;
+        for (; j > 1 && position[j - 1] > value; --j) position[j] = position[j - 1];
+        position[j] = value;
     }
 }
 
