@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -72,9 +71,12 @@ TEST_F(Programs, GeneratorWritesSortedValidTestsOfTwentyOneCells) {
     ASSERT_EQ(run("zumbarel-gen"), 0);
     std::vector<std::string> file = lines("a.in");
     ASSERT_FALSE(file.empty());
-    std::smatch first;
-    ASSERT_TRUE(std::regex_match(file[0], first, std::regex("21 ([0-9]+)"))) << file[0];
-    const int tests = std::stoi(first[1]);
+    // "21", one blank, T, and nothing after it.
+    const std::string& first = file[0];
+    ASSERT_TRUE(first.size() > 3 && first.compare(0, 3, "21 ") == 0 &&
+                first.find_first_not_of("0123456789", 3) == std::string::npos)
+        << first;
+    const int tests = std::stoi(first.substr(3));
     EXPECT_GE(tests, 181);
     EXPECT_LE(tests, 361);
     ASSERT_EQ(static_cast<int>(file.size()), tests + 1);
@@ -83,7 +85,11 @@ TEST_F(Programs, GeneratorWritesSortedValidTestsOfTwentyOneCells) {
     std::set<int32_t> ranks;
     for (int test = 1; test <= tests; ++test) {
         const std::string& line = file[test];
-        ASSERT_TRUE(std::regex_match(line, std::regex("([0-4] ){21}"))) << "test " << test << ": " << line;
+        // 21 digits 0..4, each followed by one blank.
+        ASSERT_EQ(line.size(), 42u) << "test " << test << ": " << line;
+        for (size_t at = 0; at < line.size(); at += 2) {
+            ASSERT_TRUE(line[at] >= '0' && line[at] <= '4' && line[at + 1] == ' ') << "test " << test << ": " << line;
+        }
         Position position {};
         int sum = 0;
         for (int cell = 1; cell <= 21; ++cell) {
