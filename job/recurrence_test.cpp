@@ -1,0 +1,343 @@
+#include "recurrence.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace job {
+namespace {
+
+// A test as the solver reads it: positions and running weight sums rounded to Real6.
+Jobs makeJobs(int m, const std::vector<long double>& positions,
+              const std::vector<int32_t>& weights) {
+    Jobs jobs;
+    jobs.n = static_cast<int32_t>(positions.size());
+    jobs.m = m;
+    jobs.wsum[0] = 0;
+    for (int i = 1; i <= jobs.n; ++i) {
+        jobs.pos[i] = kit::toReal6(positions[static_cast<size_t>(i - 1)]);
+        jobs.wsum[i] = kit::toReal6(jobs.wsum[i - 1] + weights[static_cast<size_t>(i - 1)]);
+    }
+    return jobs;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+struct Solved {
+    Jobs jobs;
+    Matrix best;
+    Matrix sweep;
+    double cost = 0;
+};
+
+std::unique_ptr<Solved> solve(const Jobs& jobs) {
+    auto solved = std::make_unique<Solved>();
+    solved->jobs = jobs;
+    allocateRows(solved->best, solved->sweep, jobs.n);
+    computeSweep(solved->jobs, solved->sweep);
+    computeBest(solved->jobs, solved->sweep, solved->best);
+    solved->cost = answer(solved->jobs, solved->best);
+    return solved;
+}
+
+// The recurrence with 1e30 as the unreachable mark, a value that candidates are formed from and
+// compared with like any cost. It gives the answers of the kit for every test whose costs stay
+// well below 1e30, and shows what goes wrong above.
+struct Marked {
+    std::vector<std::vector<double>> sweep;
+    std::vector<std::vector<double>> best;
+    double cost = 0;
+};
+
+Marked markedRecurrence(const Jobs& jobs) {
+    const int n = jobs.n;
+    const int m = jobs.m;
+    const long double* P = jobs.pos;
+    const long double* S = jobs.wsum;
+    const long double mark = 1e30L;
+    std::vector<std::vector<double>> sweep(n + 1, std::vector<double>(n + 1, 0));
+    std::vector<std::vector<double>> best(n + 1, std::vector<double>(n + 1, 0));
+    for (int i = 1; i < n; ++i) {
+        for (int j = i + 1; j <= n; ++j) {
+            for (int k = j - 1; k >= i; --k) {
+                sweep[i][j] = (double)(((P[j] - P[k]) * (S[k] - S[k - 1])) + sweep[i][j]);
+            }
+            for (int k = i + 1; k <= j; ++k) {
+                sweep[j][i] = (double)(((P[k] - P[i]) * (S[k] - S[k - 1])) + sweep[j][i]);
+            }
+        }
+    }
+    auto W = [&](int a, int b) { return (S[a - 1] + S[n]) - S[b]; };
+    best[m][m] = 0;
+    for (int i = m; i >= 1; --i) {
+        for (int j = m; j <= n; ++j) {
+            if (i == m && j == m) continue;
+            best[i][j] = (double)mark;
+            for (int k = i + 1; k <= m; ++k) {
+                long double c = kit::toReal6(
+                    (((long double)best[j][k] + sweep[i][k]) + (P[j] - P[k]) * W(k, j)) +
+                    (P[k] - P[i]) * W(i, j));
+                if (c < best[i][j]) best[i][j] = (double)c;
+            }
+            best[j][i] = (double)mark;
+            for (int k = j - 1; k >= m; --k) {
+                long double c = kit::toReal6(
+                    (((long double)best[i][k] + sweep[j][k]) + (P[k] - P[i]) * W(i, k)) +
+                    (P[j] - P[k]) * W(i, j));
+                if (c < best[j][i]) best[j][i] = (double)c;
+            }
+        }
+    }
+    return {sweep, best, best[1][n] < best[n][1] ? best[1][n] : best[n][1]};
+}
+
+TEST(Recurrence, WorkedExampleStartingAtTheMiddleJob) {
+    auto s = solve(makeJobs(2, {0, 10, 30}, {1, 5, 3}));
+    EXPECT_EQ(s->sweep.at(1, 2), 10);
+    EXPECT_EQ(s->sweep.at(2, 1), 50);
+    EXPECT_EQ(s->sweep.at(2, 3), 100);
+    EXPECT_EQ(s->sweep.at(3, 2), 60);
+    EXPECT_EQ(s->sweep.at(1, 3), 130);
+    EXPECT_EQ(s->sweep.at(3, 1), 140);
+    EXPECT_EQ(s->best.at(2, 2), 0);
+    EXPECT_EQ(s->best.at(1, 2), 40);
+    EXPECT_EQ(s->best.at(3, 2), 80);
+    EXPECT_EQ(s->best.at(1, 3), 110);
+    EXPECT_EQ(s->best.at(3, 1), 130);
+    EXPECT_EQ(s->best.at(2, 1), Unreachable);
+    EXPECT_EQ(s->best.at(2, 3), Unreachable);
+    EXPECT_EQ(s->cost, 110);
+}
+
+TEST(Recurrence, WorkedExampleStartingAtTheFirstJob) {
+    auto s = solve(makeJobs(1, {0, 10, 30}, {1, 5, 3}));
+    EXPECT_EQ(s->best.at(1, 2), Unreachable);
+    EXPECT_EQ(s->best.at(1, 3), Unreachable);
+    EXPECT_EQ(s->best.at(3, 1), 140);
+    EXPECT_EQ(s->cost, 140);
+}
+
+TEST(Recurrence, OneJobCostsNothing) {
+    auto s = solve(makeJobs(1, {7.5L}, {9}));
+    EXPECT_EQ(s->best.at(1, 1), 0);
+    EXPECT_EQ(s->cost, 0);
+}
+
+// With the start at an end of the line there is one sweep, the sum of distance times weight.
+TEST(Recurrence, StartAtAnEndIsOneSweep) {
+    std::mt19937 random(11);
+    for (int trial = 0; trial < 50; ++trial) {
+        int n = 2 + static_cast<int>(random() % 100);
+        std::vector<long double> positions;
+        std::vector<int32_t> weights;
+        for (int k = 0; k < n; ++k) {
+            positions.push_back(static_cast<long double>(random() % 2001) - 1000);
+            weights.push_back(static_cast<int32_t>(random() % 21) - 10);
+        }
+        long long right = 0, left = 0;
+        for (int k = 0; k < n; ++k) {
+            right += static_cast<long long>(positions[k] - positions[0]) * weights[k];
+            left += static_cast<long long>(positions[n - 1] - positions[k]) * weights[k];
+        }
+        auto first = solve(makeJobs(1, positions, weights));
+        EXPECT_EQ(first->cost, right);
+        for (int j = 2; j <= n; ++j) EXPECT_EQ(first->best.at(1, j), Unreachable);
+        auto last = solve(makeJobs(n, positions, weights));
+        EXPECT_EQ(last->cost, left);
+        for (int i = 1; i < n; ++i) EXPECT_EQ(last->best.at(n, i), Unreachable);
+    }
+}
+
+TEST(Recurrence, AllWeightsZeroCostNothing) {
+    std::mt19937 random(5);
+    std::vector<long double> positions;
+    for (int k = 0; k < 101; ++k)
+        positions.push_back(std::ldexp(static_cast<long double>(random()), -7));
+    auto s = solve(makeJobs(40, positions, std::vector<int32_t>(101, 0)));
+    EXPECT_EQ(s->cost, 0);
+}
+
+// The least cost over every order in which the reached run can grow (a left or a right step
+// each time), walking from job to job: the task itself, for positions in order and weights of 0
+// or more, where every operation of the recurrence is exact.
+long long bruteForce(int m, const std::vector<long long>& P, const std::vector<long long>& w) {
+    const int n = static_cast<int>(P.size());
+    long long least = -1;
+    for (unsigned steps = 0; steps < (1u << (n - 1)); ++steps) {
+        if (__builtin_popcount(steps) != m - 1) continue;  // bit set: a step to the left
+        int low = m, high = m, at = m;
+        long long walked = 0, cost = 0;
+        for (int s = 0; s < n - 1; ++s) {
+            int next = (steps >> s & 1) ? --low : ++high;
+            walked += std::llabs(P[next - 1] - P[at - 1]);
+            cost += w[next - 1] * walked;
+            at = next;
+        }
+        if (least < 0 || cost < least) least = cost;
+    }
+    return least;
+}
+
+TEST(Recurrence, IsTheLeastCostOverAllWalks) {
+    std::mt19937 random(2024);
+    for (int trial = 0; trial < 3000; ++trial) {
+        int n = 1 + static_cast<int>(random() % 9);
+        int m = 1 + static_cast<int>(random() % n);
+        std::vector<long long> P(n), w(n);
+        long long at = static_cast<long long>(random() % 20) - 10;
+        for (int k = 0; k < n; ++k) {
+            at += random() % 4 == 0 ? 0 : random() % 30;
+            P[k] = at;
+            w[k] = random() % 5 == 0 ? 0 : random() % 50;
+        }
+        std::vector<long double> positions(P.begin(), P.end());
+        std::vector<int32_t> weights(w.begin(), w.end());
+        auto s = solve(makeJobs(m, positions, weights));
+        ASSERT_EQ(s->cost, bruteForce(m, P, w)) << "n " << n << " m " << m << " trial " << trial;
+    }
+}
+
+// Each candidate is cut to Real6 before it counts: 40 bits, the first dropped bit added, so an
+// exact half goes away from zero (nearest-even would give ...856 for the half below).
+TEST(Recurrence, CandidatesAreRoundedToReal6) {
+    struct Case {
+        int32_t weight;
+        double cost;
+    } cases[] = {
+        {(1 << 21) + 1, 2199026401280.0},  // exact 2199026401281: first dropped bit 0, down
+        {(1 << 21) + 2, 2199027449860.0},  // exact 2199027449858: a half, away from zero
+        {-((1 << 21) + 2), -2199027449860.0},
+        {(1 << 21) + 3, 2199028498436.0},  // exact 2199028498435: first dropped bit 1, up
+    };
+    for (const Case& c : cases) {
+        auto s = solve(makeJobs(1, {0, (1 << 20) + 1}, {0, c.weight}));
+        EXPECT_EQ(s->sweep.at(2, 1), ((1LL << 20) + 1) * static_cast<long long>(c.weight));
+        EXPECT_EQ(s->cost, c.cost) << c.weight;
+    }
+}
+
+// Every partial sum of a sweep entry is stored, so rounded to an 8-byte real, and the terms come
+// in their own order: 2^53, then 1 and 1 (each a half unit at 2^53, lost to ties-to-even); one
+// sum in working precision, or the other order, would keep 2^53 + 2.
+TEST(Recurrence, SweepPartialSumsAreStoredInTheirOrder) {
+    const long double big = 0x1p40L;
+    auto leftward = solve(makeJobs(1, {big - 1, big - 1, 0, big}, {1, 1, 1 << 13, 0}));
+    EXPECT_EQ(leftward->sweep.at(1, 4), 0x1p53);
+    auto rightward = solve(makeJobs(1, {0, big, 1, 1}, {0, 1 << 13, 1, 1}));
+    EXPECT_EQ(rightward->sweep.at(4, 1), 0x1p53);
+}
+
+// Below 1e30 the unreachable mark never wins, so the answers are those of the recurrence that
+// holds the mark as a cost: bit for bit, on every reachable entry too.
+TEST(Recurrence, BelowTheMarkAgreesWithTheMarkedRecurrence) {
+    std::mt19937_64 random(77);
+    for (int trial = 0; trial < 400; ++trial) {
+        int n = 1 + static_cast<int>(random() % 30);
+        int m = 1 + static_cast<int>(random() % n);
+        int scale = static_cast<int>(random() % 60) - 20;
+        std::vector<long double> positions;
+        std::vector<int32_t> weights;
+        for (int k = 0; k < n; ++k) {
+            long double unit = static_cast<long double>(random() % 2000001) / 1000000.0L - 1.0L;
+            positions.push_back(std::ldexp(unit, scale));
+            weights.push_back(static_cast<int32_t>(random() % 2000001) - 1000000);
+        }
+        Jobs jobs = makeJobs(m, positions, weights);
+        Marked marked = markedRecurrence(jobs);
+        auto s = solve(jobs);
+        ASSERT_LT(std::fabs(marked.cost), 1e29);
+        ASSERT_TRUE(sameBits(s->cost, marked.cost))
+            << s->cost << " " << marked.cost << " trial " << trial;
+        for (int r = 1; r <= n; ++r) {
+            for (int c = 1; c <= n; ++c) {
+                if (r != c) {
+                    ASSERT_TRUE(sameBits(s->sweep.at(r, c), marked.sweep[r][c])) << r << " " << c;
+                }
+                if (!((r <= m && m <= c) || (c <= m && m <= r))) continue;
+                if (r == m && c != m) {
+                    ASSERT_EQ(s->best.at(r, c), Unreachable);
+                } else {
+                    ASSERT_TRUE(sameBits(s->best.at(r, c), marked.best[r][c])) << r << " " << c;
+                }
+            }
+        }
+    }
+}
+
+// From 1e30 up the mark is no cost: a least cost of about 1e31 is that cost, not the mark.
+TEST(Recurrence, CostsBeyondTheMarkAreAnswered) {
+    Jobs two = makeJobs(1, {0, 1e25L}, {0, 1000000});
+    auto s = solve(two);
+    EXPECT_EQ(s->cost, static_cast<double>(kit::toReal6(s->sweep.at(2, 1))));
+    EXPECT_GT(s->cost, 9.9e30);
+    EXPECT_LT(s->cost, 1.1e31);
+    EXPECT_EQ(markedRecurrence(two).cost, static_cast<double>(1e30L));  // the mark as the answer
+}
+
+// No candidate is formed from an unreachable state: held as a cost of 1e30, the state "reached
+// 2..3, standing at 3" (which no walk from job 3 reaches) would undercut the one real walk, the
+// sweep from 3 down to 1, by the 1e31 that job 2 costs on it.
+TEST(Recurrence, NoCandidateComesFromAnUnreachableState) {
+    Jobs three = makeJobs(3, {0, 0, 1e25L}, {-950000, 1000000, 0});
+    auto s = solve(three);
+    EXPECT_EQ(s->best.at(3, 2), Unreachable);
+    EXPECT_EQ(s->cost, static_cast<double>(kit::toReal6(s->sweep.at(1, 3))));
+    EXPECT_GT(s->cost, 4e29);
+    EXPECT_LT(s->cost, 6e29);
+    EXPECT_LT(markedRecurrence(three).cost, -8e30);
+}
+
+// The run-time error line goes to standard output; a death test reads standard error.
+void stdoutToStderr() { dup2(STDERR_FILENO, STDOUT_FILENO); }
+
+TEST(RecurrenceDeathTest, CandidateBeyondReal6StopsWith205) {
+    Jobs jobs = makeJobs(1, {0, 1e38L}, {0, 2});
+    EXPECT_EXIT((stdoutToStderr(), solve(jobs)), testing::ExitedWithCode(205),
+                "Runtime error 205 at 0006:0000\\.");
+}
+
+// The row blocks come in the order row 1 of best, row 1 of sweep, row 2 of best, ...
+std::vector<void*> obtained;
+size_t failAt = 0;
+void* recordingObtain(size_t size) {
+    if (obtained.size() + 1 == failAt) return nullptr;
+    EXPECT_EQ(size, 808u);
+    obtained.push_back(std::malloc(size));
+    return obtained.back();
+}
+
+TEST(Rows, AreObtainedRowByRowBestFirst) {
+    obtained.clear();
+    failAt = 0;
+    Matrix best, sweep;
+    allocateRows(best, sweep, 3, recordingObtain);
+    ASSERT_EQ(obtained.size(), 6u);
+    for (int r = 1; r <= 3; ++r) {
+        EXPECT_EQ(best.row(r), obtained[2 * (r - 1)]);
+        EXPECT_EQ(sweep.row(r), obtained[2 * (r - 1) + 1]);
+    }
+    EXPECT_EQ(best.row(4), nullptr);
+}
+
+void allocateFailingAt(size_t call) {
+    obtained.clear();
+    failAt = call;
+    Matrix best;
+    Matrix sweep;
+    allocateRows(best, sweep, 101, recordingObtain);
+}
+
+TEST(RowsDeathTest, ARowThatCannotBeHadStopsWith203) {
+    EXPECT_EXIT((stdoutToStderr(), allocateFailingAt(4)), testing::ExitedWithCode(203),
+                "Runtime error 203 at 0005:0000\\.");
+}
+
+}  // namespace
+}  // namespace job
