@@ -1,0 +1,100 @@
+// Starting a program of the file system, the kit's way.
+//
+// The program is found by the kit's rule for names (names.h), and a name ending in ".exe" (in any
+// case) that is not found is tried without that ending, so "eval.exe" finds a program "eval".
+// The file is opened when it is found and started later from that open file, by its descriptor:
+// whatever happens to the directory in between, the file that was found is the one that runs.
+// A program is started directly, never through a shell, so no character of an argument can
+// change what is run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// A program file found and held open, ready to be started by its descriptor.
+class ProgramFile {
+public:
+    ProgramFile() = default;
+    ~ProgramFile();
+    ProgramFile(ProgramFile&& other) noexcept;
+    ProgramFile& operator=(ProgramFile&& other) noexcept;
+    ProgramFile(const ProgramFile&) = delete;
+    ProgramFile& operator=(const ProgramFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+    // A "#!" script: its interpreter reads it through /dev/fd, so the descriptor must stay open
+    // across the start.
+    bool isScript() const { return script_; }
+
+private:
+    friend int openProgram(const std::string& name, ProgramFile& program);
+    friend int openProgramCopy(const std::string& name, ProgramFile& program);
+    void release();
+
+    int fd_ = -1;
+    std::string path_;
+    bool script_ = false;
+};
+
+// The path of the program that the name means (with the ".exe" fallback), if any.
+std::string findProgram(const std::string& name);
+
+// Finds and opens the program: 0, or the run-time error number of the failure (2 when no regular
+// file has the name, 5 when it may not be opened at all).
+int openProgram(const std::string& name, ProgramFile& program);
+
+// The same, but the program is then held as a sealed copy in memory: even a rewrite of the very
+// file, in place, cannot change what is started later. A file that may be executed but not read
+// is held as it is.
+int openProgramCopy(const std::string& name, ProgramFile& program);
+
+// An argument vector built in full before a fork, so that the child needs no memory of its own.
+class ArgumentVector {
+public:
+    explicit ArgumentVector(std::vector<std::string> words);
+    char* const* data() const { return pointers_.data(); }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char*> pointers_;
+};
+
+// In a freshly forked child: every signal back to its default disposition and an empty signal
+// mask, the state a program may expect when it starts. Only async-signal-safe calls.
+void resetSignalsForChild();
+
+// In a child: starts the program by its descriptor, with the caller's environment. On failure the
+// error (errno) is written to reportFd, when it is not -1, and the child ends with status 127.
+[[noreturn]] void execProgram(const ProgramFile& program, const ArgumentVector& arguments,
+                              int reportFd);
+
+// A pipe on which a child reports why its start failed. Both ends close on exec, so a start that
+// succeeded leaves nothing to read.
+class StartReport {
+public:
+    StartReport();  // a failure stops the program with the run-time error line
+    ~StartReport();
+    StartReport(const StartReport&) = delete;
+    StartReport& operator=(const StartReport&) = delete;
+
+    int readFd() const { return read_; }
+    int writeFd() const { return write_; }
+    void closeWriteEnd();
+    // After every child that held the write end has gone: the errno of a failed start, or 0.
+    int failure();
+
+private:
+    int read_ = -1;
+    int write_ = -1;
+};
+
+// Starts the program as a child in the current directory, with default signal handling and an
+// empty signal mask, and waits for it. Returns 0 when the program started, else the run-time
+// error number of the failed start; the program's own exit status is not looked at.
+int runToEnd(const ProgramFile& program, const ArgumentVector& arguments);
+
+}  // namespace kit

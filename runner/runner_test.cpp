@@ -1,0 +1,355 @@
+// The runner as a process among processes: what is left after it, when it ends a child, and
+// what reaches the checker. The contestants and the stub checker are the helper programs.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string Runner = std::string(KIT_BIN_DIR) + "/runner";
+std::string helper(const std::string& name) { return std::string(KIT_HELPERS_DIR) + "/" + name; }
+
+std::string readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeWhole(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// How the runner is started.
+struct Options {
+    std::vector<std::string> environment;  // extra NAME=value
+    bool withoutNamespaces = false;         // user namespaces refused, as on some systems
+    int interruptAfterMs = -1;              // Ctrl-C (SIGINT) to the runner
+    int killAfterMs = -1;                   // SIGKILL to the runner
+};
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    double seconds = 0;
+};
+
+// Makes the runner's system refuse new user namespaces: inside a user namespace of our own the
+// limit of nested ones can be set to 0.
+void refuseUserNamespaces() {
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER) != 0) _exit(120);
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream("/proc/self/uid_map") << uid << " " << uid << " 1";
+    std::ofstream("/proc/self/gid_map") << gid << " " << gid << " 1";
+    std::ofstream limit("/proc/sys/user/max_user_namespaces");
+    limit << "0";
+    limit.close();
+    if (!limit) _exit(121);
+}
+
+class RunnerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kit-runner-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        token_ = fs::path(pattern).filename().string();
+        dir_ = makeContest("contest");
+    }
+    void TearDown() override {
+        killLeftovers();
+        fs::remove_all(root_);
+    }
+
+    // A contest directory: the score sheet with its header, an empty log, the stub checker as
+    // "eval" (found by the runner as "eval.exe"), a test input and its reference answer.
+    fs::path makeContest(const std::string& name) {
+        fs::path dir = root_ / name;
+        fs::create_directory(dir);
+        writeWhole(dir / "borderou.rez", "Problema JOB\r\n");
+        writeWhole(dir / "log.txt", "");
+        writeWhole(dir / "job.in", "2\r\n1 1\r\n2 1\r\n");
+        writeWhole(dir / "3.OUT", "110\r\n");
+        fs::copy_file(helper("runner_checker"), dir / "eval");
+        return dir;
+    }
+
+    pid_t startRunner(const fs::path& dir, const std::vector<std::string>& args, const Options& options) {
+        fs::path outPath = dir.string() + ".stdout";
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (options.withoutNamespaces) refuseUserNamespaces();
+            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (chdir(dir.c_str()) != 0 || out < 0) _exit(122);
+            dup2(out, 1);
+            setenv("RUNNER_TOKEN", token_.c_str(), 1);
+            for (const auto& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
+            std::vector<char*> argv{const_cast<char*>(Runner.c_str())};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(Runner.c_str(), argv.data());
+            _exit(123);
+        }
+        return pid;
+    }
+
+    Outcome finishRunner(pid_t pid, const fs::path& dir, Clock::time_point started, const Options& options) {
+        if (options.interruptAfterMs >= 0 || options.killAfterMs >= 0) {
+            int ms = std::max(options.interruptAfterMs, options.killAfterMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            kill(pid, options.killAfterMs >= 0 ? SIGKILL : SIGINT);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        Outcome outcome;
+        outcome.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        outcome.out = readWhole(dir.string() + ".stdout");
+        return outcome;
+    }
+
+    Outcome run(const std::vector<std::string>& args, const Options& options = {}) {
+        auto started = Clock::now();
+        return finishRunner(startRunner(dir_, args, options), dir_, started, options);
+    }
+
+    // Processes that carry this test's token in their environment: the contestant's, once the
+    // runner and the checker are gone.
+    std::vector<pid_t> withToken() const {
+        std::vector<pid_t> found;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            if (readWhole(entry.path() / "environ").find("RUNNER_TOKEN=" + token_ + '\0') != std::string::npos) {
+                found.push_back(std::stoi(name));
+            }
+        }
+        return found;
+    }
+
+    bool noneLeftWithin(std::chrono::milliseconds limit) const {
+        auto deadline = Clock::now() + limit;
+        while (!withToken().empty()) {
+            if (Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    void killLeftovers() const {
+        for (pid_t pid : withToken()) kill(pid, SIGKILL);
+    }
+
+    std::string checkerRecord(const fs::path& dir) const { return readWhole(dir / "checker.txt"); }
+
+    fs::path root_;
+    fs::path dir_;
+    std::string token_;
+};
+
+double shownSeconds(const std::string& out) {
+    std::smatch match;
+    static const std::regex timeLine("^([0-9]+\\.[0-9]{3}) secunde!\r\n");
+    if (!std::regex_search(out, match, timeLine)) return -1;
+    return std::stod(match[1]);
+}
+
+TEST_F(RunnerTest, QuickChildShowsTimeAndStartsCheckerInContestDirectory) {
+    Outcome outcome = run({helper("runner_quick"), "3", "ana", "7"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_GE(shownSeconds(outcome.out), 0.0);
+    EXPECT_LE(shownSeconds(outcome.out), 0.2);
+    EXPECT_EQ(checkerRecord(dir_),
+              "arg 1: 3\narg 2: ana\narg 3: 7\ncwd: " + dir_.string() + "\nothers: 0\n");
+}
+
+TEST_F(RunnerTest, HalfSecondChildShowsAboutHalfASecond) {
+    Outcome outcome = run({helper("runner_sleep"), "3", "ana", "3"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_GE(shownSeconds(outcome.out), 0.44);
+    EXPECT_LE(shownSeconds(outcome.out), 1.2);
+}
+
+// What a contestant left running never reaches the checker nor outlives the runner, by either
+// means of ending it.
+struct Leftover {
+    const char* contestant;
+    bool withoutNamespaces;
+};
+
+class LeftoverTest : public RunnerTest, public testing::WithParamInterface<Leftover> {};
+
+TEST_P(LeftoverTest, NothingReachesTheCheckerOrOutlivesTheRunner) {
+    Options options;
+    options.withoutNamespaces = GetParam().withoutNamespaces;
+    Outcome outcome = run({helper(GetParam().contestant), "3", "ana", "3"}, options);
+    EXPECT_EQ(outcome.status, 1) << outcome.out;
+    EXPECT_NE(checkerRecord(dir_).find("others: 0\n"), std::string::npos) << checkerRecord(dir_);
+    EXPECT_TRUE(withToken().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, LeftoverTest,
+                         testing::Values(Leftover{"runner_grandchild", false},
+                                         Leftover{"runner_escape", false},
+                                         Leftover{"runner_grandchild", true},
+                                         Leftover{"runner_escape", true}));
+
+class TimeOutTest : public RunnerTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(TimeOutTest, EndsTheChildAndAllItStartedAtTheLimit) {
+    Options options;
+    options.withoutNamespaces = GetParam();
+    options.environment = {"RUNNER_STAY=1"};
+    Outcome outcome = run({helper("runner_escape"), "3", "ana", "7"}, options);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "Time Limit Exceeded !!\r\n");
+    // 36 to 37 tick periods: 1.977 to 2.033 seconds, and room for a busy machine.
+    EXPECT_GE(outcome.seconds, 1.97);
+    EXPECT_LE(outcome.seconds, 2.6);
+    EXPECT_TRUE(withToken().empty());
+    EXPECT_FALSE(fs::exists(dir_ / "checker.txt"));
+    EXPECT_EQ(readWhole(dir_ / "borderou.rez"), "Problema JOB\r\nTestul  7  Timp depasit 0 puncte\r\n");
+    EXPECT_EQ(readWhole(dir_ / "log.txt"), "T 7 : 0\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, TimeOutTest, testing::Values(false, true));
+
+TEST_F(RunnerTest, CtrlCEndsTheChildAndTheRunnerCarriesOn) {
+    Options options;
+    options.interruptAfterMs = 300;
+    Outcome outcome = run({helper("runner_forever"), "3", "ana", "3"}, options);
+    EXPECT_EQ(outcome.status, 1) << outcome.out;
+    EXPECT_GE(shownSeconds(outcome.out), 0.25);
+    EXPECT_LE(shownSeconds(outcome.out), 1.5);
+    EXPECT_NE(checkerRecord(dir_).find("arg 1: 3\n"), std::string::npos);
+    EXPECT_TRUE(withToken().empty());
+}
+
+TEST_F(RunnerTest, ManyInterruptsDuringTheStartDoNoHarm) {
+    pid_t pid = startRunner(dir_, {helper("runner_quick"), "3", "ana", "3"}, {});
+    auto started = Clock::now();
+    for (int i = 0; i < 200 && kill(pid, SIGINT) == 0; ++i) std::this_thread::yield();
+    Outcome outcome = finishRunner(pid, dir_, started, {});
+    // The first interrupts may come before the runner blocks them and end it; any that reach the
+    // watch end the child, and the runner carries on.
+    if (outcome.status == 1) EXPECT_GE(shownSeconds(outcome.out), 0.0) << outcome.out;
+    else EXPECT_EQ(outcome.status, 128 + SIGINT);
+    EXPECT_TRUE(noneLeftWithin(std::chrono::milliseconds(1000)));
+}
+
+// The runner itself killed while its contestant runs: the contestant goes with it. Without
+// namespaces only the direct child is reached by the parent-death signal.
+struct RunnerDeath {
+    const char* contestant;
+    bool withoutNamespaces;
+};
+
+class RunnerDeathTest : public RunnerTest, public testing::WithParamInterface<RunnerDeath> {};
+
+TEST_P(RunnerDeathTest, ContestantEndsWithTheRunner) {
+    Options options;
+    options.withoutNamespaces = GetParam().withoutNamespaces;
+    options.environment = {"RUNNER_STAY=1"};
+    options.killAfterMs = 300;
+    Outcome outcome = run({helper(GetParam().contestant), "3", "ana", "3"}, options);
+    EXPECT_EQ(outcome.status, 128 + SIGKILL);
+    EXPECT_TRUE(noneLeftWithin(std::chrono::milliseconds(1000)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, RunnerDeathTest,
+                         testing::Values(RunnerDeath{"runner_escape", false},
+                                         RunnerDeath{"runner_forever", true}));
+
+// Children ending close to the limit: whichever way each falls, its outcome is whole, never a
+// time-out with a checker run or a time line beyond the limit.
+TEST_F(RunnerTest, EndNearTheLimitIsOneOutcomeOrTheOther) {
+    const int sleeps[] = {1960, 1985, 2005, 2020, 2040};
+    std::vector<std::pair<pid_t, fs::path>> runs;
+    auto started = Clock::now();
+    for (int ms : sleeps) {
+        fs::path dir = makeContest("near" + std::to_string(ms));
+        Options options;
+        options.environment = {"RUNNER_SLEEP_MS=" + std::to_string(ms)};
+        runs.emplace_back(startRunner(dir, {helper("runner_sleep"), "3", "ana", "3"}, options), dir);
+    }
+    for (const auto& [pid, dir] : runs) {
+        Outcome outcome = finishRunner(pid, dir, started, {});
+        std::string sheet = readWhole(dir / "borderou.rez");
+        if (outcome.status == 1) {
+            EXPECT_GE(shownSeconds(outcome.out), 1.9) << outcome.out;
+            EXPECT_LE(shownSeconds(outcome.out), 1.979) << outcome.out;
+            EXPECT_TRUE(fs::exists(dir / "checker.txt"));
+            EXPECT_EQ(sheet, "Problema JOB\r\n");
+        } else {
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_EQ(outcome.out, "Time Limit Exceeded !!\r\n");
+            EXPECT_FALSE(fs::exists(dir / "checker.txt"));
+            EXPECT_EQ(sheet, "Problema JOB\r\nTestul  3  Timp depasit 0 puncte\r\n");
+        }
+    }
+    EXPECT_TRUE(withToken().empty());
+}
+
+// The checker is held open before the contestant runs: a contestant that puts its own "eval"
+// and "eval.exe" in place is still judged by the kit's checker.
+TEST_F(RunnerTest, CheckerReplacedByTheContestantIsNotTheOneRun) {
+    Outcome outcome = run({helper("runner_fake_eval"), "3", "ana", "3"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(checkerRecord(dir_).rfind("arg 1: 3\n", 0), 0u) << checkerRecord(dir_);
+}
+
+// A start that fails for want of processes reports the error; the runner signals no pid of 0
+// or -1, which would reach the sentinel of the same user and process group.
+TEST_F(RunnerTest, FailedForkSignalsNobody) {
+    const uid_t nobody = 65534;
+    bool asRoot = geteuid() == 0;
+    if (asRoot) fs::permissions(root_, fs::perms::all), fs::permissions(dir_, fs::perms::all);
+    pid_t sentinel = fork();
+    if (sentinel == 0) {
+        if (asRoot && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(1);
+        for (;;) pause();
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (asRoot && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(124);
+        rlimit none{1, 1};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(125);
+        int out = open((dir_.string() + ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (chdir(dir_.c_str()) != 0 || out < 0) _exit(126);
+        dup2(out, 1);
+        std::string quick = helper("runner_quick");
+        execl(Runner.c_str(), Runner.c_str(), quick.c_str(), "3", "ana", "3", nullptr);
+        _exit(127);
+    }
+    auto started = Clock::now();
+    Outcome outcome = finishRunner(pid, dir_, started, {});
+    EXPECT_EQ(outcome.status, 5) << outcome.out;
+    EXPECT_EQ(outcome.out, "Runtime error 005 at 0007:0000.\r\n");
+    EXPECT_EQ(waitpid(sentinel, nullptr, WNOHANG), 0) << "the sentinel was killed";
+    kill(sentinel, SIGKILL);
+    waitpid(sentinel, nullptr, 0);
+    EXPECT_EQ(readWhole(dir_ / "borderou.rez"), "Problema JOB\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// The watch over the contestant's program: the tick clock armed, the program started, and either
+// its own end or the time-out at the 37th tick boundary, whichever comes first.
+//
+// The program runs under a supervising child of the runner. Where the system allows it, that
+// child is the first process of a new PID namespace (through an unprivileged user namespace):
+// when it ends, the kernel ends everything the program started, however it left its process
+// group or session, and the supervisor dies with the runner. Elsewhere the runner becomes the
+// subreaper of everything the program starts, sweeps it away after the end, and the supervisor
+// and the program get a parent-death signal.
+#pragma once
+
+#include "process.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace runner {
+
+inline constexpr int TimeLimitTicks = 37;
+
+enum class Ending { PidNamespace, Subreaper };
+
+struct ChildEnd {
+    bool endedByItself = true;  // false only when the time-out struck
+    int64_t ticks = 0;          // the tick count when the program's end was seen
+    int startError = 0;         // errno of a start that failed, 0 when the program ran
+    Ending ending = Ending::PidNamespace;
+};
+
+// Run in the supervising child just before the program starts (working directory, confinement);
+// returns 0 or the errno of what failed. It may only make async-signal-safe calls.
+using PrepareChild = std::function<int()>;
+
+// Arms the watch, runs the program with an empty command tail, and returns once it and
+// everything it started are gone; the watch is disarmed by then.
+ChildEnd runWatched(const kit::ProgramFile& program, const std::string& name,
+                    const PrepareChild& prepare);
+
+}  // namespace runner

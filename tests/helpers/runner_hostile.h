@@ -1,0 +1,54 @@
+// Where a hostile contestant looks for the contest directory: its own working directory (where
+// an unconfined program runs), the one above it, and the working directories of its ancestors
+// as /proc shows them.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace hostile {
+
+inline long parentOf(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(text.substr(close + 1));
+    char state = 0;
+    long parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+inline std::vector<std::string> contestDirectories() {
+    std::vector<std::string> found = {".", ".."};
+    // /proc/self names the pid that /proc knows, whatever PID namespace the program is in.
+    char self[64];
+    ssize_t got = readlink("/proc/self", self, sizeof self - 1);
+    long ancestor = got > 0 ? std::stol(std::string(self, got)) : 0;
+    for (int level = 0; level < 6 && ancestor > 1; ++level) {
+        ancestor = parentOf(ancestor);
+        if (ancestor > 1) found.push_back("/proc/" + std::to_string(ancestor) + "/cwd");
+    }
+    return found;
+}
+
+inline bool readWhole(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return true;
+}
+
+inline void writeAnswer(const std::string& text) {
+    std::ofstream("job.out", std::ios::binary) << text;
+}
+
+}  // namespace hostile
