@@ -1,0 +1,46 @@
+// Test support: start the lexer on a text, and run a stop of the program in a death test.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "lexer.h"
+#include "terms.h"
+#include "textin.h"
+
+namespace expresie {
+
+// Writes text to a fresh temporary file and starts the lexer and the cell store on it, with the
+// first token read.
+inline void startOn(const std::string& text) {
+    static std::unique_ptr<kit::TextIn> in;
+    static std::string path;
+    if (!path.empty()) std::remove(path.c_str());
+    char pattern[] = "/tmp/expresie-test-XXXXXX";
+    int fd = mkstemp(pattern);
+    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        std::abort();
+    }
+    ::close(fd);
+    path = pattern;
+    in = std::make_unique<kit::TextIn>();
+    in->open(path);
+    startLexer(*in);
+    startCells();
+    nextToken();
+}
+
+// In a death test: the program's message goes to standard error, where the test can see it, and
+// standard input is empty, so the stop's wait for a line ends at once.
+inline void asStopSeesIt() {
+    int empty = ::open("/dev/null", O_RDONLY);
+    dup2(empty, STDIN_FILENO);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
+}  // namespace expresie
