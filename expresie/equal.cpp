@@ -1,6 +1,7 @@
 #include "equal.h"
 
 #include <array>
+#include <bitset>
 
 #include "lexer.h"
 #include "terms.h"
@@ -16,6 +17,9 @@ struct Pair {
 
 std::array<Pair, PairLimit> pairs;
 int pairCount = 0;
+// The pairs on the stack by their two lists (cell indices 0..200, both orders), so that a lookup
+// costs one bit instead of a walk over up to 200 pairs. It changes no answer.
+std::array<std::bitset<CellLimit + 1>, CellLimit + 1> onStack;
 
 bool startsWith(int16_t value, char low, char high) {
     if (value >= 0) return false;
@@ -23,18 +27,13 @@ bool startsWith(int16_t value, char low, char high) {
     return !text.empty() && text[0] >= low && text[0] <= high;
 }
 
-bool assumed(int16_t a, int16_t b) {
-    for (int i = 0; i < pairCount; ++i) {
-        if ((pairs[i].a == a && pairs[i].b == b) || (pairs[i].a == b && pairs[i].b == a)) {
-            return true;
-        }
-    }
-    return false;
-}
+bool assumed(int16_t a, int16_t b) { return onStack[a][b]; }
 
 void push(int16_t a, int16_t b) {
     if (pairCount == PairLimit) stopWith("Stack overflow");
     pairs[pairCount++] = {a, b};
+    onStack[a][b] = true;
+    onStack[b][a] = true;
 }
 
 }  // namespace
@@ -52,7 +51,13 @@ int16_t resolve(int16_t value) {
     return value;
 }
 
-void emptyAssumptions() { pairCount = 0; }
+void emptyAssumptions() {
+    for (int i = 0; i < pairCount; ++i) {
+        onStack[pairs[i].a][pairs[i].b] = false;
+        onStack[pairs[i].b][pairs[i].a] = false;
+    }
+    pairCount = 0;
+}
 int assumptionCount() { return pairCount; }
 
 // Each level of recursion below the first has pushed a pair, so the depth is at most
