@@ -142,7 +142,9 @@ bool runnerGone(int reportFd) {
     if (err != 0) reportAndEnd(s.reportFd, err);
     kit::resetSignalsForChild();
     pid_t supervisor = ::getpid();
-    pid_t pid = ::fork();
+    // vfork: the program's start copies no page tables; the child only makes system calls
+    // before its exec.
+    pid_t pid = ::vfork();
     if (pid < 0) reportAndEnd(s.reportFd, errno);
     if (pid == 0) {
         // The program dies with its supervisor, which the time-out kills first.
