@@ -54,9 +54,9 @@ TEST(Equal, LongChainOfNamesIsNoRing) {
 }
 
 TEST(Equal, NamesInARingStop) {
-    EXPECT_EXIT((asStopSeesIt(), query("X = Y\r\nY = X\r\n", "(1)", "(X)")),
+    EXPECT_EXIT((redirectForStop(), query("X = Y\r\nY = X\r\n", "(1)", "(X)")),
                 testing::ExitedWithCode(0), "^Definitie circulara\r\n$");
-    EXPECT_EXIT((asStopSeesIt(), query("X = X\r\n", "X", "1")), testing::ExitedWithCode(0),
+    EXPECT_EXIT((redirectForStop(), query("X = X\r\n", "X", "1")), testing::ExitedWithCode(0),
                 "^Definitie circulara\r\n$");
 }
 

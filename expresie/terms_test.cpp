@@ -45,9 +45,9 @@ TEST(Terms, DeepNestingNeedsNoRecursion) {
     constexpr int depth = 1000000;
     startOn(std::string(depth, '(') + std::string(depth, ')') + " ?");
     // Each closed list joins its parent as one cell: far more than the store holds.
-    EXPECT_EXIT((asStopSeesIt(), parseTerm()), testing::ExitedWithCode(0), "Prea multe celule");
+    EXPECT_EXIT((redirectForStop(), parseTerm()), testing::ExitedWithCode(0), "Prea multe celule");
     startOn(std::string(depth, '(') + "\r\n");
-    EXPECT_EXIT((asStopSeesIt(), parseTerm()), testing::ExitedWithCode(0), "Eroare sintactica");
+    EXPECT_EXIT((redirectForStop(), parseTerm()), testing::ExitedWithCode(0), "Eroare sintactica");
     startOn(std::string(100, '(') + std::string(100, ')') + " ?");
     int16_t value = parseTerm();
     EXPECT_EQ(cellsTaken(), 99);
@@ -65,7 +65,7 @@ TEST(Terms, DefinitionsBindTheLastTermAndSkipTheTokenAfterEod) {
 TEST(Terms, StoreStopsAtThe201stCell) {
     startCells();
     for (int i = 1; i <= CellLimit; ++i) EXPECT_EQ(newCell(-1, 0), i);
-    EXPECT_EXIT((asStopSeesIt(), newCell(-1, 0)), testing::ExitedWithCode(0), "Prea multe celule");
+    EXPECT_EXIT((redirectForStop(), newCell(-1, 0)), testing::ExitedWithCode(0), "Prea multe celule");
 }
 
 TEST(Terms, RefusedTokens) {
@@ -73,7 +73,7 @@ TEST(Terms, RefusedTokens) {
                              "X = (A B\r\n", "X = )\r\n", "X = (A]\r\n", "X = A"};
     for (const char* text : refused) {
         startOn(text);
-        EXPECT_EXIT((asStopSeesIt(), parseDefinitions()), testing::ExitedWithCode(0),
+        EXPECT_EXIT((redirectForStop(), parseDefinitions()), testing::ExitedWithCode(0),
                     "^Eroare sintactica\r\n$")
             << text;
     }

@@ -37,7 +37,7 @@ inline void startOn(const std::string& text) {
 
 // In a death test: the program's message goes to standard error, where the test can see it, and
 // standard input is empty, so the stop's wait for a line ends at once.
-inline void asStopSeesIt() {
+inline void redirectForStop() {
     int empty = ::open("/dev/null", O_RDONLY);
     dup2(empty, STDIN_FILENO);
     dup2(STDERR_FILENO, STDOUT_FILENO);
