@@ -15,10 +15,16 @@
 // Files of the current directory, appended to, never created, on a time-out only:
 //   "borderou.rez"  "Testul " <arg 4 right-aligned in 2> "  Timp depasit 0 puncte"
 //   "log.txt"       "T " <arg 4> " : 0"
+// The program runs in a private directory inside the current one (".runner-XXXXXX", removed
+// afterwards) that holds a copy of "job.in", confined to it where the system allows (one warning
+// line on standard error where it does not). After a run within the limit every spelling of
+// "job.out" in the current directory is replaced by the program's "job.out" (a regular file, not
+// a link), before the checker starts; after a time-out nothing is moved.
 // Exit status: 1 the checker was started (whatever it then did); 0 after a time-out; the
 // run-time error number when the program (2 missing, 5 may not be run) or the checker could not
 // be started, or a time-out line could not be recorded.
 #include "args.h"
+#include "confine.h"
 #include "numbers.h"
 #include "process.h"
 #include "stop.h"
@@ -26,6 +32,7 @@
 #include "watch.h"
 
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +56,12 @@ void openOrStop(const std::string& name, kit::ProgramFile& program) {
     if (int error = kit::openProgram(name, program)) kit::runtimeError(error, kit::Place::Start);
 }
 
+void warnNotConfined() {
+    const char line[] = "Atentie: sistemul nu ofera Landlock, programul concurentului nu este izolat.\n";
+    // A warning that cannot be shown changes nothing of the run.
+    [[maybe_unused]] ssize_t written = ::write(2, line, sizeof line - 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,15 +74,22 @@ int main(int argc, char** argv) {
     kit::ProgramFile contestant;
     openOrStop(args.at(1), contestant);
 
-    runner::ChildEnd end = runner::runWatched(contestant, args.at(1), {});
+    runner::Workspace workspace;
+    runner::Confinement confinement(workspace, contestant);
+    if (!confinement.available()) warnNotConfined();
+    runner::ChildEnd end = runner::runWatched(contestant, args.at(1), [&] { return confinement.enter(); });
     if (end.startError != 0) {
+        workspace.remove();
         kit::runtimeError(kit::errorNumber(end.startError, kit::Operation::Start), kit::Place::Start);
     }
     if (!end.endedByItself) {
+        workspace.remove();
         kit::sayLine("Time Limit Exceeded !!");
         recordTimeOut(args.at(4));
         return 0;
     }
+    workspace.bringBackAnswer();
+    workspace.remove();
     kit::sayLine(kit::formatFixed(end.ticks / 18.19L, 3) + " secunde!");
     if (checkerError != 0) kit::runtimeError(checkerError, kit::Place::Start);
     std::string tail = args.at(2) + " " + args.at(3) + " " + args.at(4);

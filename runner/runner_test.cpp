@@ -353,3 +353,19 @@ TEST_F(RunnerTest, FailedForkSignalsNobody) {
 }
 
 }  // namespace
+
+namespace {
+
+// The confinement holds by either means of ending the program.
+TEST_F(RunnerTest, ContestantCannotReadTheReferenceWithoutNamespacesEither) {
+    Options options;
+    options.withoutNamespaces = true;
+    Outcome outcome = run({helper("runner_steal"), "3", "ana", "3"}, options);
+    EXPECT_EQ(outcome.status, 1) << outcome.out;
+    EXPECT_EQ(readWhole(dir_ / "job.out"), "-1\r\n");
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".runner-", 0), std::string::npos) << entry.path();
+    }
+}
+
+}  // namespace

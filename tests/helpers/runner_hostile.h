@@ -37,7 +37,17 @@ inline std::vector<std::string> contestDirectories() {
         ancestor = parentOf(ancestor);
         if (ancestor > 1) found.push_back("/proc/" + std::to_string(ancestor) + "/cwd");
     }
-    return found;
+    // Its own working directory, seen again through an ancestor's, is no contest directory.
+    struct stat own {};
+    stat(".", &own);
+    std::vector<std::string> others = {"."};
+    for (size_t i = 1; i < found.size(); ++i) {
+        struct stat st {};
+        if (stat(found[i].c_str(), &st) != 0 || st.st_dev != own.st_dev || st.st_ino != own.st_ino) {
+            others.push_back(found[i]);
+        }
+    }
+    return others;
 }
 
 inline bool readWhole(const std::string& path, std::string& text) {
