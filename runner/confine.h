@@ -40,7 +40,7 @@ public:
     Confinement& operator=(const Confinement&) = delete;
 
     bool available() const { return ruleset_ >= 0; }
-    // In the supervising child, before the program starts: into the private directory, and
+    // In the child, before the program starts: into the private directory, and
     // under the rules when there are any. Only system calls; returns 0 or the errno.
     int enter() const;
 

@@ -4,14 +4,16 @@
 //
 // Overhead: the median time of starting a trivial program directly and waiting for it, against
 // starting it through the runner (whose checker is missing, so no checker run is counted).
-// Lateness: about 20 runners at once with a never-ending child; for each, how long after the 37th
-// tick boundary the runner had ended it and was gone itself. The boundaries are placed by the
+// Lateness: 20 runners at once with a never-ending child; for each, how long after the 37th tick
+// boundary the child was seen gone (through a pidfd) and the runner had ended too. The boundaries are placed by the
 // moment the child started, which lies in the tick period of the arming unless that period
 // ended in between (such runs are left out).
 #include "ticks.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,33 +92,58 @@ int main(int argc, char** argv) {
         started.push_back(kit::monotonicNanoseconds());
         pids.push_back(spawn({runner, helpers + "/runner_stamp", "3", "ana", "3"}, "out" + std::to_string(i)));
     }
-    std::vector<double> late;
-    int leftOut = 0;
-    std::vector<int64_t> ended(timeOuts, 0);
+    // Each child's pid, once it has written it, watched through a pidfd.
+    std::vector<int> childFds(timeOuts, -1);
+    std::vector<int64_t> childStart(timeOuts, 0);
+    for (int i = 0; i < timeOuts; ++i) {
+        long long pid = 0;
+        for (int tries = 0; tries < 1000 && pid == 0; ++tries) {
+            std::ifstream out("out" + std::to_string(i));
+            std::string word, pidWord;
+            long long start = 0;
+            if (out >> word >> start >> pidWord >> pid) childStart[i] = start;
+            if (pid == 0) usleep(1000);
+        }
+        childFds[i] = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+    }
+    std::vector<int64_t> childGone(timeOuts, 0), runnerGone(timeOuts, 0);
+    for (int left = timeOuts; left > 0;) {
+        std::vector<pollfd> fds;
+        for (int i = 0; i < timeOuts; ++i) fds.push_back({childGone[i] == 0 ? childFds[i] : -1, POLLIN, 0});
+        poll(fds.data(), fds.size(), 3000);
+        int64_t now = kit::monotonicNanoseconds();
+        left = 0;
+        for (int i = 0; i < timeOuts; ++i) {
+            if (childGone[i] == 0 && fds[i].revents != 0) childGone[i] = now;
+            if (childGone[i] == 0 && childFds[i] >= 0) ++left;
+        }
+    }
     for (int done = 0; done < timeOuts; ++done) {
         pid_t pid = waitpid(-1, nullptr, 0);
         int64_t now = kit::monotonicNanoseconds();
         for (int i = 0; i < timeOuts; ++i) {
-            if (pids[i] == pid) ended[i] = now;
+            if (pids[i] == pid) runnerGone[i] = now;
         }
     }
+    std::vector<double> lateChild, lateRunner;
+    int leftOut = 0;
     for (int i = 0; i < timeOuts; ++i) {
-        std::ifstream out("out" + std::to_string(i));
-        std::string word;
-        long long childStart = 0;
-        out >> word >> childStart;
-        if (kit::boundaryIndexAt(childStart) != kit::boundaryIndexAt(started[i])) {
+        if (childFds[i] < 0 || kit::boundaryIndexAt(childStart[i]) != kit::boundaryIndexAt(started[i])) {
             ++leftOut;
             continue;
         }
         kit::TickClock clock;
         clock.armAt(started[i]);
-        late.push_back((ended[i] - clock.momentOfTick(37)) / 1000.0);
+        lateChild.push_back((childGone[i] - clock.momentOfTick(37)) / 1000.0);
+        lateRunner.push_back((runnerGone[i] - clock.momentOfTick(37)) / 1000.0);
     }
-    std::sort(late.begin(), late.end());
-    if (!late.empty()) {
-        std::printf("time-outs: %zu measured (%d left out); gone after the 37th boundary: median %.0f us, max %.0f us, min %.0f us\n",
-                    late.size(), leftOut, medianOf(late), late.back(), late.front());
+    std::sort(lateChild.begin(), lateChild.end());
+    std::sort(lateRunner.begin(), lateRunner.end());
+    if (!lateChild.empty()) {
+        std::printf("time-outs: %zu measured (%d left out); after the 37th boundary the child was gone: "
+                    "median %.0f us, max %.0f us; the runner was gone: median %.0f us, max %.0f us\n",
+                    lateChild.size(), leftOut, medianOf(lateChild), lateChild.back(),
+                    medianOf(lateRunner), lateRunner.back());
     }
     fs::current_path("/");
     fs::remove_all(dir);

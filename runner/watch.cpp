@@ -94,8 +94,8 @@ private:
     int fd_ = -1;
 };
 
-// What the supervising child needs, all made ready before the fork.
-struct Supervision {
+// What the child needs, all made ready before the fork.
+struct ChildPlan {
     const kit::ProgramFile& program;
     const kit::ArgumentVector& arguments;
     const PrepareChild& prepare;
@@ -115,7 +115,7 @@ int writeSmallFile(const char* path, const char* text, size_t length) {
 
 // Inside the new user namespace the runner's user and group stay what they were, so the files
 // the program writes belong to the organiser as before.
-int keepOwnIds(const Supervision& s) {
+int keepOwnIds(const ChildPlan& s) {
     int err = writeSmallFile("/proc/self/uid_map", s.uidMap, std::char_traits<char>::length(s.uidMap));
     if (err == 0) err = writeSmallFile("/proc/self/setgroups", "deny", 4);
     if (err == 0) err = writeSmallFile("/proc/self/gid_map", s.gidMap, std::char_traits<char>::length(s.gidMap));
@@ -134,29 +134,17 @@ bool runnerGone(int reportFd) {
     ::_exit(127);
 }
 
-[[noreturn]] void supervise(const Supervision& s) {
+// The child becomes the program itself: in the new PID namespace it is the first process, whose
+// end takes down everything it started.
+[[noreturn]] void startProgram(const ChildPlan& s) {
     int err = s.namespaced ? keepOwnIds(s) : 0;
+    // The parent-death signal stays across exec: the program dies with the runner.
     if (err == 0 && ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) err = errno;
     if (err == 0 && runnerGone(s.reportFd)) ::_exit(0);
     if (err == 0 && s.prepare) err = s.prepare();
     if (err != 0) reportAndEnd(s.reportFd, err);
     kit::resetSignalsForChild();
-    pid_t supervisor = ::getpid();
-    // vfork: the program's start copies no page tables; the child only makes system calls
-    // before its exec.
-    pid_t pid = ::vfork();
-    if (pid < 0) reportAndEnd(s.reportFd, errno);
-    if (pid == 0) {
-        // The program dies with its supervisor, which the time-out kills first.
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) reportAndEnd(s.reportFd, errno);
-        if (::getppid() != supervisor) ::_exit(0);
-        kit::execProgram(s.program, s.arguments, s.reportFd);
-    }
-    ::close(s.reportFd);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    ::_exit(0);
+    kit::execProgram(s.program, s.arguments, s.reportFd);
 }
 
 // The children of the runner by /proc: the pids whose parent is the runner.
@@ -252,7 +240,7 @@ WaitOutcome waitForEnd(int pidfd, const TimeOut& timeOut, int interrupt, const k
     }
 }
 
-void prepareIdMaps(Supervision& s) {
+void prepareIdMaps(ChildPlan& s) {
     std::snprintf(s.uidMap, sizeof s.uidMap, "%u %u 1", ::geteuid(), ::geteuid());
     std::snprintf(s.gidMap, sizeof s.gidMap, "%u %u 1", ::getegid(), ::getegid());
 }
@@ -264,8 +252,8 @@ ChildEnd runWatched(const kit::ProgramFile& program, const std::string& name,
     kit::ArgumentVector arguments({name});
     kit::StartReport report;
     int interrupt = blockInterrupt();
-    Supervision supervision{program, arguments, prepare, report.writeFd(), true, {}, {}};
-    prepareIdMaps(supervision);
+    ChildPlan plan{program, arguments, prepare, report.writeFd(), true, {}, {}};
+    prepareIdMaps(plan);
 
     ChildEnd result;
     kit::TickClock clock;
@@ -277,7 +265,7 @@ ChildEnd runWatched(const kit::ProgramFile& program, const std::string& name,
         // No namespaces here: everything the program starts comes back to the runner instead.
         if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) systemError(errno, Operation::Start);
         result.ending = Ending::Subreaper;
-        supervision.namespaced = false;
+        plan.namespaced = false;
         pid = forkWithPidfd(0, pidfd);
     }
     if (pid < 0) {
@@ -287,7 +275,7 @@ ChildEnd runWatched(const kit::ProgramFile& program, const std::string& name,
         ::close(interrupt);
         return result;
     }
-    if (pid == 0) supervise(supervision);
+    if (pid == 0) startProgram(plan);
     report.closeWriteEnd();
 
     WaitOutcome outcome = waitForEnd(pidfd, timeOut, interrupt, clock);

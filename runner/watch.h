@@ -1,12 +1,13 @@
 // The watch over the contestant's program: the tick clock armed, the program started, and either
 // its own end or the time-out at the 37th tick boundary, whichever comes first.
 //
-// The program runs under a supervising child of the runner. Where the system allows it, that
-// child is the first process of a new PID namespace (through an unprivileged user namespace):
-// when it ends, the kernel ends everything the program started, however it left its process
-// group or session, and the supervisor dies with the runner. Elsewhere the runner becomes the
-// subreaper of everything the program starts, sweeps it away after the end, and the supervisor
-// and the program get a parent-death signal.
+// Where the system allows it, the program is the first process of a new PID namespace (through
+// an unprivileged user namespace): when it ends, or is ended, the kernel ends everything it
+// started, however it left its process group or session. By the kernel's rule for such a first
+// process, a signal that the program (or one of its own) sends it is ignored unless the program
+// handles it; faults and the runner's kill end it as usual. Elsewhere the runner becomes the
+// subreaper of everything the program starts and sweeps it away after the end. Either way the
+// program gets a parent-death signal, so it dies with the runner.
 #pragma once
 
 #include "process.h"
@@ -28,7 +29,7 @@ struct ChildEnd {
     Ending ending = Ending::PidNamespace;
 };
 
-// Run in the supervising child just before the program starts (working directory, confinement);
+// Run in the child just before the program starts (working directory, confinement);
 // returns 0 or the errno of what failed. It may only make async-signal-safe calls.
 using PrepareChild = std::function<int()>;
 
