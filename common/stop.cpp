@@ -21,7 +21,8 @@ int errorNumber(int err, Operation op) {
     case ETXTBSY:
     case EEXIST: return 5;
     case EBADF: return 6;
-    case ENOMEM: return 8;
+    case ENOMEM:
+    case EAGAIN: return 8;
     case ENOEXEC: return 11;
     case EROFS: return 150;
     case ENOSPC:

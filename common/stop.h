@@ -45,7 +45,7 @@ inline constexpr int ErrorRealOverflow = 205;
 // The table, Linux error to number:
 //   ENOENT 2 file not found; ENOTDIR, ENAMETOOLONG, ELOOP 3 path not found;
 //   EMFILE, ENFILE 4 too many open files; EACCES, EPERM, EISDIR, ETXTBSY, EEXIST 5 access denied;
-//   EBADF 6 invalid file handle; ENOMEM 8 not enough memory; ENOEXEC 11 invalid format;
+//   EBADF 6 invalid file handle; ENOMEM, EAGAIN (no process could be made) 8 not enough memory; ENOEXEC 11 invalid format;
 //   EROFS 150 disk is write-protected; ENOSPC, EFBIG, EDQUOT 101 disk write error;
 //   EIO 100 on reading, 101 on writing; any other error: 100 for Read, 101 for Write and Close,
 //   5 for Open, Create and Start.

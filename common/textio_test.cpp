@@ -186,6 +186,7 @@ TEST(ErrorNumbers, MapTheSystemErrorsToTheKitNumbers) {
     EXPECT_EQ(errorNumber(EIO, Operation::Read), 100);
     EXPECT_EQ(errorNumber(EIO, Operation::Write), 101);
     EXPECT_EQ(errorNumber(ENOSPC, Operation::Write), 101);
+    EXPECT_EQ(errorNumber(EAGAIN, Operation::Start), 8);
     for (int err = 1; err < 140; ++err) {
         for (auto op : {Operation::Open, Operation::Read, Operation::Write, Operation::Close}) {
             int n = errorNumber(err, op);

@@ -345,8 +345,8 @@ TEST_F(RunnerTest, FailedForkSignalsNobody) {
     }
     auto started = Clock::now();
     Outcome outcome = finishRunner(pid, dir_, started, {});
-    EXPECT_EQ(outcome.status, 5) << outcome.out;
-    EXPECT_EQ(outcome.out, "Runtime error 005 at 0007:0000.\r\n");
+    EXPECT_EQ(outcome.status, 8) << outcome.out;
+    EXPECT_EQ(outcome.out, "Runtime error 008 at 0007:0000.\r\n");
     EXPECT_EQ(waitpid(sentinel, nullptr, WNOHANG), 0) << "the sentinel was killed";
     kill(sentinel, SIGKILL);
     waitpid(sentinel, nullptr, 0);
