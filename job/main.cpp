@@ -92,8 +92,10 @@ void writeAnswer(double cost) {
 int main() {
     static job::Jobs jobs;
     readJobs(jobs);
-    static job::Matrix best;
-    static job::Matrix sweep;
+    // Locals rather than statics: a harness that calls main again for each input (a fuzz target)
+    // then gets fresh rows every run and the rows of a stopped run back, as a new process would.
+    job::Matrix best;
+    job::Matrix sweep;
     job::allocateRows(best, sweep, jobs.n);
     job::computeSweep(jobs, sweep);
     job::computeBest(jobs, sweep, best);

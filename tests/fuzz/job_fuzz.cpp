@@ -1,0 +1,55 @@
+// The job solver's whole run on any "job.in": reading n, m, the positions and weights, the two
+// matrices and the answer. Checks what the program promises for each way it ends: an answer line
+// in "job.out", or an emptied "job.out" after a refusal or a malformed number, or no "job.out"
+// when a 6-byte real overflowed before the answer was written.
+#include <string>
+
+#include "harness.h"
+
+int jobProgramMain();
+
+namespace {
+
+bool isAnswerLine(const std::string& out) {
+    if (out.size() < 3 || out.compare(out.size() - 2, 2, "\r\n") != 0) return false;
+    std::string line = out.substr(0, out.size() - 2);
+    // A magnitude of 10^36 or more: " d.<17 digits>E+dddd" (or "-" for the blank).
+    if (line.size() == 26 && (line[0] == ' ' || line[0] == '-') && line[2] == '.' &&
+        line.compare(20, 2, "E+") == 0) {
+        return true;
+    }
+    size_t start = line[0] == '-' ? 1 : 0;
+    if (start == line.size() || line.size() - start > 36) return false;
+    if (line[start] == '0' && line.size() - start > 1) return false;
+    for (size_t i = start; i < line.size(); ++i) {
+        if (line[i] < '0' || line[i] > '9') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::prepare();
+    fuzz::silenceStandardOutput();
+    fuzz::freshDirectory();
+    fuzz::putFile("job.in", data, size);
+    const int status = fuzz::runProgram([] { return jobProgramMain(); });
+    std::string out;
+    const bool written = fuzz::readFile("job.out", out);
+    switch (status) {
+    case 0:
+        fuzz::check(written && isAnswerLine(out), "an answer line after status 0");
+        break;
+    case 65:
+    case 106:
+        fuzz::check(written && out.empty(), "an emptied job.out after a refusal or error 106");
+        break;
+    case 205:
+        fuzz::check(!written, "no job.out after an overflow");
+        break;
+    default:
+        fuzz::check(false, "a documented exit status");
+    }
+    return 0;
+}
