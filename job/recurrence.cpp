@@ -1,5 +1,6 @@
 #include "recurrence.h"
 
+#include "real6_bits.h"
 #include "stop.h"
 
 namespace job {
@@ -32,49 +33,86 @@ void allocateRows(Matrix& best, Matrix& sweep, int n, void* (*obtain)(size_t)) {
     }
 }
 
+// Summed term by term, sweep[i][j] (i < j) takes the terms for k = j-1 down to i and stores each
+// partial sum: after k = i+1 it holds exactly sweep[i+1][j]. So each entry is its last term added
+// to the finished neighbouring entry, rounded the same way; and likewise sweep[j][i], whose terms
+// run k = i+1 up to j, is its term for k = j added to sweep[j-1][i]. Rows are filled from the
+// bottom up so the neighbour is always done.
 void computeSweep(const Jobs& jobs, Matrix& sweep) {
     const Working* P = jobs.pos;
-    for (int i = 1; i <= jobs.n - 1; ++i) {
+    for (int i = jobs.n - 1; i >= 1; --i) {
+        const Working weightI = weight(jobs, i);
+        double* rowI = sweep.row(i);
+        const double* rowBelow = i + 1 < jobs.n ? sweep.row(i + 1) : nullptr;
         for (int j = i + 1; j <= jobs.n; ++j) {
-            sweep.at(i, j) = 0;
-            sweep.at(j, i) = 0;
-            for (int k = j - 1; k >= i; --k) {
-                sweep.at(i, j) = ((P[j] - P[k]) * weight(jobs, k)) + sweep.at(i, j);
-            }
-            for (int k = i + 1; k <= j; ++k) {
-                sweep.at(j, i) = ((P[k] - P[i]) * weight(jobs, k)) + sweep.at(j, i);
-            }
+            double towardsI = j == i + 1 ? 0.0 : rowBelow[j - 1];
+            double towardsJ = j == i + 1 ? 0.0 : sweep.row(j - 1)[i - 1];
+            rowI[j - 1] = static_cast<double>(((P[j] - P[i]) * weightI) + towardsI);
+            sweep.row(j)[i - 1] = static_cast<double>(((P[j] - P[i]) * weight(jobs, j)) + towardsJ);
         }
     }
 }
+
+namespace {
+
+// Terms of the candidates that do not depend on every loop: each is the same working-precision
+// operation on the same operands as in the candidate itself, so it rounds the same way, and is
+// formed once instead of once per candidate.
+struct CandidateTerms {
+    // [j][k]: (P(j) - P(k)) * W(k, j) for k <= m <= j, the walk back from j to k; and
+    // P(j) - P(k) for m <= k <= j, the distance of a sweep from k up to j.
+    Working walkBack[MaxJobs + 1][MaxJobs + 1];
+    Working span[MaxJobs + 1][MaxJobs + 1];
+    // For the current i: P(k) - P(i), and (P(k) - P(i)) * W(i, k) for k >= m.
+    Working fromI[MaxJobs + 1];
+    Working walkOver[MaxJobs + 1];
+};
+
+CandidateTerms terms;
+
+}  // namespace
 
 void computeBest(const Jobs& jobs, const Matrix& sweep, Matrix& best) {
     const Working* P = jobs.pos;
     const int n = jobs.n;
     const int m = jobs.m;
+    for (int j = m; j <= n; ++j) {
+        for (int k = 1; k <= m; ++k) terms.walkBack[j][k] = (P[j] - P[k]) * outside(jobs, k, j);
+        for (int k = m; k <= j; ++k) terms.span[j][k] = P[j] - P[k];
+    }
     best.at(m, m) = 0;
     for (int i = m; i >= 1; --i) {
+        for (int k = i; k <= n; ++k) terms.fromI[k] = P[k] - P[i];
+        for (int k = m; k <= n; ++k) terms.walkOver[k] = (P[k] - P[i]) * outside(jobs, i, k);
+        const double* sweepI = sweep.row(i);
+        double* bestI = best.row(i);
         for (int j = m; j <= n; ++j) {
             if (i == m && j == m) continue;
+            const Working outsideIJ = outside(jobs, i, j);
+            const double* sweepJ = sweep.row(j);
+            double* bestJ = best.row(j);
+            const Working* walkBack = terms.walkBack[j];
+            const Working* span = terms.span[j];
             // Left end: from the walk that has reached k..j and stands at j, back to k, then
-            // sweep down to i.
-            best.at(i, j) = Unreachable;
-            for (int k = i + 1; k <= m; ++k) {
-                if (best.at(j, k) == Unreachable) continue;
-                Working c = kit::toReal6(((Working(best.at(j, k)) + sweep.at(i, k)) +
-                                          (P[j] - P[k]) * outside(jobs, k, j)) +
-                                         (P[k] - P[i]) * outside(jobs, i, j));
-                if (c < best.at(i, j)) best.at(i, j) = static_cast<double>(c);
+            // sweep down to i. The candidates depend on each other only through the entry, so
+            // they are formed one after another at full speed and rarely need rounding.
+            Working left = Unreachable;
+            // With j = m the states k..m with k < m are never reached: only k = m remains.
+            for (int k = j == m ? m : i + 1; k <= m; ++k) {
+                offerCandidate(((Working(bestJ[k - 1]) + sweepI[k - 1]) + walkBack[k]) +
+                                   terms.fromI[k] * outsideIJ,
+                               left);
             }
+            bestI[j - 1] = static_cast<double>(left);
             // Right end, the mirror image: from i..k standing at i, over to k, then up to j.
-            best.at(j, i) = Unreachable;
-            for (int k = j - 1; k >= m; --k) {
-                if (best.at(i, k) == Unreachable) continue;
-                Working c = kit::toReal6(((Working(best.at(i, k)) + sweep.at(j, k)) +
-                                          (P[k] - P[i]) * outside(jobs, i, k)) +
-                                         (P[j] - P[k]) * outside(jobs, i, j));
-                if (c < best.at(j, i)) best.at(j, i) = static_cast<double>(c);
+            Working right = Unreachable;
+            // With i = m the states m..k with k > m are never reached: only k = m remains.
+            for (int k = i == m ? m : j - 1; k >= m; --k) {
+                offerCandidate(((Working(bestI[k - 1]) + sweepJ[k - 1]) + terms.walkOver[k]) +
+                                   span[k] * outsideIJ,
+                               right);
             }
+            bestJ[i - 1] = static_cast<double>(right);
         }
     }
 }

@@ -67,11 +67,14 @@ private:
 // free when the matrix ends.
 void allocateRows(Matrix& best, Matrix& sweep, int n, void* (*obtain)(size_t) = std::malloc);
 
-// Step 1: every sweep entry summed from its own terms.
+// Step 1: every sweep entry as the sum of its terms, each partial sum stored (so rounded to an
+// 8-byte real) in the order of the terms: for r < c from k = c-1 down to r, for r > c from
+// k = c+1 up to r. Time in the square of n (see recurrence.cpp).
 void computeSweep(const Jobs& jobs, Matrix& sweep);
 
 // Step 2: best[m][m] is 0; every other entry the least of its candidates, each rounded to Real6
-// first (an overflow stops the program with run-time error 205).
+// before it is compared, the earlier one kept on a tie (an overflow stops the program with
+// run-time error 205); Unreachable where there is none. Time in the cube of n.
 void computeBest(const Jobs& jobs, const Matrix& sweep, Matrix& best);
 
 // Step 3: the cheaper of best[1][n] and best[n][1], best[n][1] on a tie.

@@ -1,6 +1,8 @@
 #include "recurrence.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -9,7 +11,10 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
+
+#include "plain_recurrence.h"
 
 namespace job {
 namespace {
@@ -296,6 +301,142 @@ TEST(Recurrence, NoCandidateComesFromAnUnreachableState) {
 
 // The run-time error line goes to standard output; a death test reads standard error.
 void stdoutToStderr() { dup2(STDERR_FILENO, STDOUT_FILENO); }
+
+// Random tests of every kind where rounding matters: positions with fractions no binary format
+// holds, with 40 significant bits, out of order, repeated, tiny and huge; weights over the whole
+// 32-bit range, negative and zero; small integers, where ties between candidates abound; and
+// near and far jobs with large weights of both signs, whose costs cancel inside a candidate so
+// that a rounding in working precision shows through the rounding to Real6.
+Jobs randomJobs(std::mt19937_64& random, int n) {
+    auto below = [&](uint64_t bound) { return static_cast<int64_t>(random() % bound); };
+    int kind = static_cast<int>(below(6));
+    int scale = static_cast<int>(below(100)) - 30;  // positions up to about 2^70
+    std::vector<long double> positions;
+    std::vector<int32_t> weights;
+    long double at = 0;
+    for (int k = 0; k < n; ++k) {
+        long double position = 0;
+        switch (kind) {
+        case 0:  // decimal fractions, in order
+            at += static_cast<long double>(below(100000)) / 1000.0L;
+            position = at;
+            break;
+        case 1:  // 40 significant bits at any scale, in any order
+            position = std::ldexp(static_cast<long double>(below(int64_t{1} << 40)), scale - 40);
+            if (below(2)) position = -position;
+            break;
+        case 2:  // small integers, ties everywhere
+            position = static_cast<long double>(below(7)) - 3;
+            break;
+        case 3:  // near and far
+            position = static_cast<long double>(below(16)) - 8;
+            if (below(2))
+                position += std::ldexp(below(2) ? 1.0L : -1.0L, 30 + static_cast<int>(below(20)));
+            break;
+        default:  // anything from 2^-40 up to the scale, repeats included
+            position = k > 0 && below(5) == 0
+                           ? positions.back()
+                           : std::ldexp(static_cast<long double>(random()) / 0x1p64L - 0.5L,
+                                        static_cast<int>(below(scale + 40)) - 40);
+            break;
+        }
+        positions.push_back(position);
+        int32_t weight = 0;
+        switch (kind == 3 ? 0 : below(4)) {
+        case 0: weight = static_cast<int32_t>(static_cast<uint32_t>(random())); break;
+        case 1: weight = static_cast<int32_t>(below(2001)) - 1000; break;
+        case 2: weight = static_cast<int32_t>(below(3)) - 1; break;
+        default: weight = static_cast<int32_t>(below(1000000)); break;
+        }
+        weights.push_back(weight);
+    }
+    return makeJobs(1 + static_cast<int>(below(n)), positions, weights);
+}
+
+// The solver's steps against the term-by-term transcription: every entry, bit for bit.
+void expectSameAsPlain(const Jobs& jobs, const std::string& label) {
+    auto fast = solve(jobs);
+    Matrix best, sweep;
+    allocateRows(best, sweep, jobs.n);
+    plain::computeSweep(jobs, sweep);
+    plain::computeBest(jobs, sweep, best);
+    const int n = jobs.n, m = jobs.m;
+    for (int r = 1; r <= n; ++r) {
+        for (int c = 1; c <= n; ++c) {
+            if (r != c) {
+                ASSERT_TRUE(sameBits(fast->sweep.at(r, c), sweep.at(r, c)))
+                    << label << " sweep " << r << " " << c;
+            }
+            if ((r <= m && m <= c) || (c <= m && m <= r)) {
+                ASSERT_TRUE(sameBits(fast->best.at(r, c), best.at(r, c)))
+                    << label << " best " << r << " " << c;
+            }
+        }
+    }
+    ASSERT_TRUE(sameBits(fast->cost, answer(jobs, best))) << label;
+}
+
+TEST(Recurrence, MatchesThePlainTranscriptionBitForBit) {
+    std::mt19937_64 random(8);
+    for (int trial = 0; trial < 600; ++trial) {
+        int n = trial % 3 == 0 ? 101 : 1 + static_cast<int>(random() % 101);
+        expectSameAsPlain(randomJobs(random, n), "trial " + std::to_string(trial));
+    }
+    expectSameAsPlain(makeJobs(2, {0, 10, 30}, {1, 5, 3}), "worked example");
+    expectSameAsPlain(makeJobs(1, {0, 1e25L}, {0, 1000000}), "beyond the mark");
+}
+
+// Where candidates reach 2^127 the plain steps stop with 205; the solver's must stop exactly
+// where they do, and finish exactly where they finish.
+int exitStatusOf(void (*steps)(const Jobs&), const Jobs& jobs) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        steps(jobs);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void plainSteps(const Jobs& jobs) {
+    Matrix best, sweep;
+    allocateRows(best, sweep, jobs.n);
+    plain::computeSweep(jobs, sweep);
+    plain::computeBest(jobs, sweep, best);
+}
+
+void fastSteps(const Jobs& jobs) { solve(jobs); }
+
+TEST(Recurrence, StopsOnOverflowWhereThePlainStepsStop) {
+    std::mt19937_64 random(127);
+    int stopped = 0, finished = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        int n = 3 + static_cast<int>(random() % 20);
+        std::vector<long double> positions;
+        std::vector<int32_t> weights;
+        for (int k = 0; k < n; ++k) {
+            // Near the top of the range: some tests overflow late, some not at all.
+            positions.push_back(std::ldexp(static_cast<long double>(random() % 1000) - 500,
+                                           96 + static_cast<int>(random() % 16)));
+            weights.push_back(static_cast<int32_t>(random() % 2001) - 1000);
+        }
+        Jobs jobs = makeJobs(1 + static_cast<int>(random() % n), positions, weights);
+        int plainStatus = exitStatusOf(plainSteps, jobs);
+        ASSERT_TRUE(plainStatus == 0 || plainStatus == 205) << plainStatus;
+        ASSERT_EQ(exitStatusOf(fastSteps, jobs), plainStatus) << "trial " << trial;
+        if (plainStatus == 0) {
+            ++finished;
+            expectSameAsPlain(jobs, "finished trial " + std::to_string(trial));
+        } else {
+            ++stopped;
+        }
+    }
+    EXPECT_GT(stopped, 5);
+    EXPECT_GT(finished, 5);
+}
 
 TEST(RecurrenceDeathTest, CandidateBeyondReal6StopsWith205) {
     Jobs jobs = makeJobs(1, {0, 1e38L}, {0, 2});
