@@ -4,14 +4,7 @@
 //       runs A and B in turn (A B A B ...) REPS times each in directory DIR, with standard input
 //       and output on /dev/null, and prints one table row: LABEL, the median wall time of A and
 //       of B in milliseconds, and the median of the ratios A/B of the pairs.
-//   whole_runs timeouts REPS DIR -- RUNNER ARGS...
-//       runs the runner REPS times on a child that never ends; the child's standard error is
-//       held open by it and by the runner only, so the end of that pipe marks the moment both are
-//       gone. Prints how late that moment is after the 37th tick boundary counted from the
-//       child's start (median and maximum, in milliseconds): an upper bound of the lateness of
-//       the kill, since the runner still writes its two lines after it.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +30,7 @@ double median(std::vector<double> values) {
 }
 
 // Runs the command in dir and returns its wall time in seconds.
-double runOnce(const std::vector<char*>& command, const char* dir, int errFd = -1) {
+double runOnce(const std::vector<char*>& command, const char* dir) {
     double start = nowSeconds();
     pid_t pid = fork();
     if (pid < 0) {
@@ -49,7 +42,6 @@ double runOnce(const std::vector<char*>& command, const char* dir, int errFd = -
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
-        if (errFd >= 0) dup2(errFd, 2);
         execv(command[0], command.data());
         _exit(127);
     }
@@ -88,55 +80,10 @@ int pair(int argc, char** argv) {
     return 0;
 }
 
-int timeouts(int argc, char** argv) {
-    constexpr double TickPeriod = 65536.0 / 1193182.0;
-    int reps = std::atoi(argv[2]);
-    const char* dir = argv[3];
-    int i = 5;
-    auto runner = commandAfter(argv, i, argc);
-    std::vector<double> late;
-    for (int r = 0; r < reps; ++r) {
-        int pipes[2];
-        if (pipe(pipes) != 0) return 1;
-        double start = nowSeconds();
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(pipes[0]);
-            if (chdir(dir) != 0) _exit(126);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(pipes[1], 2);
-            execv(runner[0], runner.data());
-            _exit(127);
-        }
-        close(pipes[1]);
-        char buffer[256];
-        while (read(pipes[0], buffer, sizeof buffer) > 0) {
-        }
-        double gone = nowSeconds();
-        close(pipes[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        // The watch is armed after the runner starts: its 37th boundary is the 37th whole
-        // multiple of the tick period after the start, or one later when arming crossed one.
-        double first = std::ceil(start / TickPeriod) * TickPeriod;
-        double boundary = first + 36 * TickPeriod;
-        double lateness = gone - boundary;
-        if (lateness > TickPeriod) lateness -= TickPeriod;
-        late.push_back(lateness * 1e3);
-    }
-    std::printf("| %-28s | %8.3f | %8.3f |\n", "time-out: gone after tick 37", median(late),
-                *std::max_element(late.begin(), late.end()));
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 5 && std::strcmp(argv[1], "pair") == 0) return pair(argc, argv);
-    if (argc > 4 && std::strcmp(argv[1], "timeouts") == 0) return timeouts(argc, argv);
-    std::fprintf(stderr, "usage: whole_runs pair REPS DIR LABEL -- A... -- B...\n"
-                         "       whole_runs timeouts REPS DIR -- RUNNER ARGS...\n");
+    std::fprintf(stderr, "usage: whole_runs pair REPS DIR LABEL -- A... -- B...\n");
     return 64;
 }

@@ -38,6 +38,9 @@ struct Case {
     fs::path folder;
 };
 
+// Shown by the test runner in place of the bytes of a case.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.program << "/" << c.folder.filename().string(); }
+
 std::string readWhole(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
