@@ -1,7 +1,9 @@
 // The job solver's whole run on any "job.in": reading n, m, the positions and weights, the two
 // matrices and the answer. Checks what the program promises for each way it ends: an answer line
 // in "job.out", or an emptied "job.out" after a refusal or a malformed number, or no "job.out"
-// when a 6-byte real overflowed before the answer was written.
+// when a 6-byte real overflowed before the answer was written. Then runs it again on the same
+// file with every run of separators (codes 0..32 but 26) made one blank, which must change
+// nothing: the way the numbers are split into lines does not matter.
 #include <string>
 
 #include "harness.h"
@@ -25,6 +27,18 @@ bool isAnswerLine(const std::string& out) {
         if (line[i] < '0' || line[i] > '9') return false;
     }
     return true;
+}
+
+std::string withBlankSeparators(const uint8_t* data, size_t size) {
+    std::string text;
+    bool inSeparators = false;
+    for (size_t i = 0; i < size; ++i) {
+        const bool separator = data[i] <= 32 && data[i] != 26;
+        if (!separator) text.push_back(static_cast<char>(data[i]));
+        if (separator && !inSeparators) text.push_back(' ');
+        inSeparators = separator;
+    }
+    return text;
 }
 
 }  // namespace
@@ -51,5 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default:
         fuzz::check(false, "a documented exit status");
     }
+
+    fuzz::freshDirectory();
+    fuzz::putFile("job.in", withBlankSeparators(data, size));
+    const int again = fuzz::runProgram([] { return jobProgramMain(); });
+    std::string outAgain;
+    const bool writtenAgain = fuzz::readFile("job.out", outAgain);
+    fuzz::check(again == status && writtenAgain == written && outAgain == out,
+                "the same outcome with blanks for separators");
     return 0;
 }
