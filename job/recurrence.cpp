@@ -57,12 +57,17 @@ namespace {
 
 // Terms of the candidates that do not depend on every loop: each is the same working-precision
 // operation on the same operands as in the candidate itself, so it rounds the same way, and is
-// formed once instead of once per candidate.
+// formed once instead of once per candidate. The tables hold only the entries in use, packed, so
+// a run touches few pages of them.
 struct CandidateTerms {
-    // [j][k]: (P(j) - P(k)) * W(k, j) for k <= m <= j, the walk back from j to k; and
-    // P(j) - P(k) for m <= k <= j, the distance of a sweep from k up to j.
-    Working walkBack[MaxJobs + 1][MaxJobs + 1];
-    Working span[MaxJobs + 1][MaxJobs + 1];
+    // (P(j) - P(k)) * W(k, j) for k <= m <= j, the walk back from j to k: row j - m holds
+    // k = 1..m. At most (n - m + 1) * m entries, 51 * 51 for 101 jobs.
+    static constexpr int WalkBackSize = ((MaxJobs + 1) / 2) * ((MaxJobs + 2) / 2);
+    Working walkBack[WalkBackSize];
+    // P(j) - P(k) for m <= k <= j, the distance of a sweep from k up to j: row j - m holds
+    // k = m..j, a triangle of at most n * (n + 1) / 2 entries.
+    static constexpr int SpanSize = MaxJobs * (MaxJobs + 1) / 2;
+    Working span[SpanSize];
     // For the current i: P(k) - P(i), and (P(k) - P(i)) * W(i, k) for k >= m.
     Working fromI[MaxJobs + 1];
     Working walkOver[MaxJobs + 1];
@@ -76,9 +81,14 @@ void computeBest(const Jobs& jobs, const Matrix& sweep, Matrix& best) {
     const Working* P = jobs.pos;
     const int n = jobs.n;
     const int m = jobs.m;
+    // Row j of the two tables: column k at walkBack[k - 1] and at span[k - m].
+    auto walkBackRow = [&](int j) { return terms.walkBack + (j - m) * m; };
+    auto spanRow = [&](int j) { return terms.span + (j - m) * (j - m + 1) / 2; };
     for (int j = m; j <= n; ++j) {
-        for (int k = 1; k <= m; ++k) terms.walkBack[j][k] = (P[j] - P[k]) * outside(jobs, k, j);
-        for (int k = m; k <= j; ++k) terms.span[j][k] = P[j] - P[k];
+        Working* walkBack = walkBackRow(j);
+        Working* span = spanRow(j);
+        for (int k = 1; k <= m; ++k) walkBack[k - 1] = (P[j] - P[k]) * outside(jobs, k, j);
+        for (int k = m; k <= j; ++k) span[k - m] = P[j] - P[k];
     }
     best.at(m, m) = 0;
     for (int i = m; i >= 1; --i) {
@@ -91,15 +101,15 @@ void computeBest(const Jobs& jobs, const Matrix& sweep, Matrix& best) {
             const Working outsideIJ = outside(jobs, i, j);
             const double* sweepJ = sweep.row(j);
             double* bestJ = best.row(j);
-            const Working* walkBack = terms.walkBack[j];
-            const Working* span = terms.span[j];
+            const Working* walkBack = walkBackRow(j);
+            const Working* span = spanRow(j);
             // Left end: from the walk that has reached k..j and stands at j, back to k, then
             // sweep down to i. The candidates depend on each other only through the entry, so
             // they are formed one after another at full speed and rarely need rounding.
             Working left = Unreachable;
             // With j = m the states k..m with k < m are never reached: only k = m remains.
             for (int k = j == m ? m : i + 1; k <= m; ++k) {
-                offerCandidate(((Working(bestJ[k - 1]) + sweepI[k - 1]) + walkBack[k]) +
+                offerCandidate(((Working(bestJ[k - 1]) + sweepI[k - 1]) + walkBack[k - 1]) +
                                    terms.fromI[k] * outsideIJ,
                                left);
             }
@@ -109,7 +119,7 @@ void computeBest(const Jobs& jobs, const Matrix& sweep, Matrix& best) {
             // With i = m the states m..k with k > m are never reached: only k = m remains.
             for (int k = i == m ? m : j - 1; k >= m; --k) {
                 offerCandidate(((Working(bestI[k - 1]) + sweepJ[k - 1]) + terms.walkOver[k]) +
-                                   span[k] * outsideIJ,
+                                   span[k - m] * outsideIJ,
                                right);
             }
             bestJ[i - 1] = static_cast<double>(right);
