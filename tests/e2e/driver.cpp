@@ -75,9 +75,9 @@ std::map<std::string, std::string> filesBelow(const fs::path& root) {
     if (!fs::exists(root)) return files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.is_symlink()) {
-            files[fs::relative(entry.path(), root).string()] = "-> " + fs::read_symlink(entry).string();
+            files[entry.path().lexically_relative(root).string()] = "-> " + fs::read_symlink(entry).string();
         } else if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), root).string()] = readWhole(entry.path());
+            files[entry.path().lexically_relative(root).string()] = readWhole(entry.path());
         }
     }
     return files;
