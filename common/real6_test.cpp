@@ -3,9 +3,65 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 namespace kit {
 namespace {
+
+// The rounding written out on the value instead of the bits, to prove the kit's against: cut
+// the significand to 40 bits through frexp and ldexp, then add the first dropped bit.
+long double referenceReal6(long double value) {
+    long double magnitude = std::fabs(value);
+    if (magnitude < Real6Smallest) return 0.0L;
+    int exponent = 0;
+    long double fraction = std::frexp(magnitude, &exponent);  // in [0.5, 1), exact
+    long double kept = std::trunc(std::ldexp(fraction, 41));  // 40 kept bits and the first dropped
+    long double cut = std::trunc(kept / 2.0L);
+    if (kept - cut * 2.0L != 0.0L) cut += 1.0L;
+    long double rounded = std::ldexp(cut, exponent - 40);
+    return value < 0.0L ? -rounded : rounded;
+}
+
+// The same value with the same bits (a zero keeps its sign).
+void expectAsReference(long double value) {
+    long double expected = referenceReal6(value);
+    long double got = toReal6(value);
+    EXPECT_EQ(std::memcmp(&expected, &got, 10), 0)
+        << std::hexfloat << value << " -> " << got << ", not " << expected;
+}
+
+TEST(Real6, AgreesWithTheReferenceAtItsEdges) {
+    const long double ulp = 0x1p-39L;  // the last kept bit of a value in [1, 2)
+    for (long double scale : {0x1p-128L, 0x1p-100L, 1.0L, 0x1p40L, 0x1p100L, 0x1p125L}) {
+        for (long double unit :
+             {1.0L, 1.0L + ulp, 1.0L + ulp / 2, 1.0L + ulp / 2 - 0x1p-63L, 1.0L + 3 * ulp / 2,
+              2.0L - ulp / 2, 2.0L - ulp / 2 - 0x1p-63L, 2.0L - 0x1p-63L, 1.0L / 10, 1.0L / 3}) {
+            expectAsReference(unit * scale);
+            expectAsReference(-unit * scale);
+        }
+    }
+    for (long double value : {0.0L, -0.0L, 0x1p-129L, 0x1p-128L - 0x1p-191L, -0x1p-128L,
+                              0x1p-16400L, 0x1p127L - 0x1p87L, 0x1p127L - 0x1p86L - 0x1p63L,
+                              -(0x1p127L - 0x1p86L - 0x1p63L), 0x1p126L}) {
+        expectAsReference(value);
+    }
+}
+
+TEST(Real6, AgreesWithTheReferenceOnRandomBits) {
+    std::mt19937_64 random(40);
+    for (int trial = 0; trial < 200000; ++trial) {
+        uint64_t significand = random() | (uint64_t{1} << 63);
+        // Exponents around the whole Real6 range, its edges included.
+        uint16_t signExponent = static_cast<uint16_t>(16383 - 140 + random() % 280);
+        if (random() & 1) signExponent |= 0x8000;
+        long double value = 0;
+        std::memcpy(&value, &significand, 8);
+        std::memcpy(reinterpret_cast<char*>(&value) + 8, &signExponent, 2);
+        if (std::fabs(value) >= 0x1p127L - 0x1p86L) continue;  // overflows: tested below
+        expectAsReference(value);
+    }
+}
 
 // One unit in the 40th bit of a value in [1, 2).
 constexpr long double Ulp = 0x1p-39L;
@@ -42,6 +98,8 @@ TEST(Real6DeathTest, OverflowStopsWithRunTimeError205) {
     // Rounds up to 2^127.
     EXPECT_EXIT(toReal6(0x1p127L - 0x1p80L), testing::ExitedWithCode(205), "");
     EXPECT_EXIT(toReal6(INFINITY), testing::ExitedWithCode(205), "");
+    EXPECT_EXIT(toReal6(NAN), testing::ExitedWithCode(205), "");
+    EXPECT_EXIT(toReal6(-0x1p200L), testing::ExitedWithCode(205), "");
     EXPECT_EQ(toReal6(0x1p127L - 0x1p87L), 0x1p127L - 0x1p87L);
 }
 

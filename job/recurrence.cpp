@@ -1,6 +1,6 @@
 #include "recurrence.h"
 
-#include "real6_bits.h"
+#include "candidates.h"
 #include "stop.h"
 
 namespace job {
