@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -161,6 +163,19 @@ void resetSignalsForChild() {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+int keepOnlyStandardFilesOnExec() {
+    if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return 0;
+    if (errno != ENOSYS && errno != EINVAL) return errno;
+    // Kernels before 5.11: each possible descriptor in turn.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return errno;
+    int last = files.rlim_cur == RLIM_INFINITY || files.rlim_cur > 65536 ? 65536 : static_cast<int>(files.rlim_cur);
+    for (int fd = 3; fd < last; ++fd) {
+        if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0 && errno != EBADF) return errno;
+    }
+    return 0;
 }
 
 void execProgram(const ProgramFile& program, const ArgumentVector& arguments, int reportFd) {

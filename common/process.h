@@ -67,6 +67,10 @@ private:
 // mask, the state a program may expect when it starts. Only async-signal-safe calls.
 void resetSignalsForChild();
 
+// In a child before it starts a program that must get no file of the starter's: every descriptor
+// above the standard three closes on exec. Returns 0 or the errno.
+int keepOnlyStandardFilesOnExec();
+
 // In a child: starts the program by its descriptor, with the caller's environment. On failure the
 // error (errno) is written to reportFd, when it is not -1, and the child ends with status 127.
 [[noreturn]] void execProgram(const ProgramFile& program, const ArgumentVector& arguments,

@@ -157,7 +157,7 @@ Confinement::~Confinement() {
     if (ruleset_ >= 0) ::close(ruleset_);
 }
 
-int Confinement::enter() const {
+int Confinement::enter(bool) const {
     if (::chdir(directory_.c_str()) != 0) return errno;
     if (ruleset_ < 0) return 0;
     // Landlock asks that no later exec may gain privileges, so that the rules cannot be shed.

@@ -42,7 +42,7 @@ public:
     bool available() const { return ruleset_ >= 0; }
     // In the child, before the program starts: into the private directory, and
     // under the rules when there are any. Only system calls; returns 0 or the errno.
-    int enter() const;
+    int enter(bool namespaced) const;
 
 private:
     std::string directory_;

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     runner::Workspace workspace;
     runner::Confinement confinement(workspace, contestant);
     if (!confinement.available()) warnNotConfined();
-    runner::ChildEnd end = runner::runWatched(contestant, args.at(1), [&] { return confinement.enter(); });
+    runner::ChildEnd end = runner::runWatched(contestant, args.at(1), [&](bool namespaced) { return confinement.enter(namespaced); });
     if (end.startError != 0) {
         workspace.remove();
         kit::runtimeError(kit::errorNumber(end.startError, kit::Operation::Start), kit::Place::Start);

@@ -4,6 +4,8 @@
 #include "ticks.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/syscall.h>
@@ -94,6 +97,30 @@ private:
     int fd_ = -1;
 };
 
+// Written by the namespace's first process when it has reaped the program, read by the runner:
+// the moment of the program's end (monotonic nanoseconds), 0 while the program runs. It lies in
+// memory shared across the fork, so the runner learns it with no message and no extra wake-up.
+struct ProgramEnd {
+    std::atomic<int64_t> moment{0};
+};
+static_assert(std::atomic<int64_t>::is_always_lock_free, "the end moment is shared between processes");
+
+class SharedProgramEnd {
+public:
+    SharedProgramEnd() {
+        void* page = ::mmap(nullptr, sizeof(ProgramEnd), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) systemError(errno, Operation::Start);
+        end_ = new (page) ProgramEnd;
+    }
+    ~SharedProgramEnd() { ::munmap(end_, sizeof(ProgramEnd)); }
+    SharedProgramEnd(const SharedProgramEnd&) = delete;
+    SharedProgramEnd& operator=(const SharedProgramEnd&) = delete;
+    ProgramEnd* get() const { return end_; }
+
+private:
+    ProgramEnd* end_ = nullptr;
+};
+
 // What the child needs, all made ready before the fork.
 struct ChildPlan {
     const kit::ProgramFile& program;
@@ -101,6 +128,7 @@ struct ChildPlan {
     const PrepareChild& prepare;
     int reportFd;
     bool namespaced;
+    ProgramEnd* end;
     char uidMap[48];
     char gidMap[48];
 };
@@ -134,17 +162,61 @@ bool runnerGone(int reportFd) {
     ::_exit(127);
 }
 
-// The child becomes the program itself: in the new PID namespace it is the first process, whose
-// end takes down everything it started.
-[[noreturn]] void startProgram(const ChildPlan& s) {
-    int err = s.namespaced ? keepOwnIds(s) : 0;
-    // The parent-death signal stays across exec: the program dies with the runner.
+// The program's own process: default signal handling, an empty mask, none of the runner's files.
+[[noreturn]] void execContestant(const ChildPlan& s) {
+    kit::resetSignalsForChild();
+    if (int err = kit::keepOnlyStandardFilesOnExec()) reportAndEnd(s.reportFd, err);
+    kit::execProgram(s.program, s.arguments, s.reportFd);
+}
+
+// The first process of the new PID namespace reaps whatever reaches it, the orphans of the
+// program included, until the program itself has ended; then it records that moment and ends,
+// and with it the kernel ends every process left in the namespace. The program is its child, not
+// the first process itself, because the kernel ignores the signals that reach a namespace's first
+// process from inside the namespace when it has no handler: raise(SIGTERM) or a write to a closed
+// pipe would not end the program.
+[[noreturn]] void superviseProgram(const ChildPlan& s, pid_t program) {
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_ALL, 0, &info, WEXITED) != 0) {
+            if (errno == EINTR) continue;
+            ::_exit(127);  // nothing left to wait for: the program is gone
+        }
+        if (info.si_pid == program) {
+            s.end->moment.store(kit::monotonicNanoseconds());
+            ::_exit(0);
+        }
+    }
+}
+
+[[noreturn]] void startInNamespace(const ChildPlan& s) {
+    int err = keepOwnIds(s);
+    // The runner's death kills this process, and the kernel then ends the whole namespace.
     if (err == 0 && ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) err = errno;
     if (err == 0 && runnerGone(s.reportFd)) ::_exit(0);
-    if (err == 0 && s.prepare) err = s.prepare();
+    // Confined here already, so that neither this process nor its /proc entry leads out.
+    if (err == 0 && s.prepare) err = s.prepare(true);
     if (err != 0) reportAndEnd(s.reportFd, err);
-    kit::resetSignalsForChild();
-    kit::execProgram(s.program, s.arguments, s.reportFd);
+    // vfork: the program's start copies no page tables; the child only makes system calls
+    // before its exec.
+    pid_t program = ::vfork();
+    if (program < 0) reportAndEnd(s.reportFd, errno);
+    if (program == 0) execContestant(s);
+    // The program holds its own copy until its exec; a failure is reported through that one.
+    ::close(s.reportFd);
+    superviseProgram(s, program);
+}
+
+// Without namespaces the child is the program itself; the runner is the subreaper of what it
+// starts.
+[[noreturn]] void startDirectly(const ChildPlan& s) {
+    int err = 0;
+    // The parent-death signal stays across exec: the program dies with the runner.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) err = errno;
+    if (err == 0 && runnerGone(s.reportFd)) ::_exit(0);
+    if (err == 0 && s.prepare) err = s.prepare(false);
+    if (err != 0) reportAndEnd(s.reportFd, err);
+    execContestant(s);
 }
 
 // The children of the runner by /proc: the pids whose parent is the runner.
@@ -219,23 +291,35 @@ struct WaitOutcome {
     int64_t ticks = 0;
 };
 
-// Sleeps until the child ends, the time-out strikes or Ctrl-C comes. A child whose end is
-// already there when the time-out is looked at counts as ended by itself; its count then stays
-// below the limit, since it ended before the time-out was handled.
-WaitOutcome waitForEnd(int pidfd, const TimeOut& timeOut, int interrupt, const kit::TickClock& clock) {
+// The tick count at the program's end: the moment that the namespace's first process recorded,
+// or the moment the runner saw the end. It stays below the limit, since the program ended before
+// the time-out was handled.
+int64_t ticksAtEnd(const ProgramEnd* end, const kit::TickClock& clock) {
+    int64_t moment = end != nullptr ? end->moment.load() : 0;
+    int64_t ticks = moment != 0 ? clock.ticksAt(moment) : clock.ticksNow();
+    return std::min<int64_t>(ticks, TimeLimitTicks - 1);
+}
+
+// Sleeps until the child ends, the time-out strikes or Ctrl-C comes. A program whose end is
+// already there when the time-out is looked at (reaped by the namespace's first process, or the
+// child gone) counts as ended by itself.
+WaitOutcome waitForEnd(int pidfd, const TimeOut& timeOut, int interrupt, const kit::TickClock& clock,
+                       const ProgramEnd* end) {
     pollfd events[3] = {{pidfd, POLLIN, 0}, {timeOut.fd(), POLLIN, 0}, {interrupt, POLLIN, 0}};
     for (;;) {
         if (::poll(events, 3, -1) < 0) {
             if (errno == EINTR) continue;
             systemError(errno, Operation::Start);
         }
-        int64_t ticks = std::min<int64_t>(clock.ticksNow(), TimeLimitTicks - 1);
-        if (events[0].revents != 0) return {true, true, ticks};
-        if (events[1].revents != 0) return {false, false, TimeLimitTicks};
+        if (events[0].revents != 0) return {true, true, ticksAtEnd(end, clock)};
+        if (events[1].revents != 0) {
+            if (end != nullptr && end->moment.load() != 0) return {true, false, ticksAtEnd(end, clock)};
+            return {false, false, TimeLimitTicks};
+        }
         if (events[2].revents != 0) {
             // Ctrl-C ends the child, and the runner carries on as for a child that ended by itself.
             drainInterrupt(interrupt);
-            return {true, false, ticks};
+            return {true, false, ticksAtEnd(end, clock)};
         }
     }
 }
@@ -252,7 +336,8 @@ ChildEnd runWatched(const kit::ProgramFile& program, const std::string& name,
     kit::ArgumentVector arguments({name});
     kit::StartReport report;
     int interrupt = blockInterrupt();
-    ChildPlan plan{program, arguments, prepare, report.writeFd(), true, {}, {}};
+    SharedProgramEnd programEnd;
+    ChildPlan plan{program, arguments, prepare, report.writeFd(), true, programEnd.get(), {}, {}};
     prepareIdMaps(plan);
 
     ChildEnd result;
@@ -266,6 +351,7 @@ ChildEnd runWatched(const kit::ProgramFile& program, const std::string& name,
         if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) systemError(errno, Operation::Start);
         result.ending = Ending::Subreaper;
         plan.namespaced = false;
+        plan.end = nullptr;
         pid = forkWithPidfd(0, pidfd);
     }
     if (pid < 0) {
@@ -275,10 +361,13 @@ ChildEnd runWatched(const kit::ProgramFile& program, const std::string& name,
         ::close(interrupt);
         return result;
     }
-    if (pid == 0) startProgram(plan);
+    if (pid == 0) {
+        if (plan.namespaced) startInNamespace(plan);
+        startDirectly(plan);
+    }
     report.closeWriteEnd();
 
-    WaitOutcome outcome = waitForEnd(pidfd, timeOut, interrupt, clock);
+    WaitOutcome outcome = waitForEnd(pidfd, timeOut, interrupt, clock, plan.end);
     timeOut.disarm();
     if (!outcome.childGone) killChild(pidfd);
     reapChild(pidfd);
