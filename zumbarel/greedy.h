@@ -19,11 +19,16 @@ inline constexpr uint8_t NoOwner = 0;
 inline constexpr uint8_t FirstPlayer = 1;
 inline constexpr uint8_t SecondPlayer = 2;
 
+inline constexpr int OwnerCount = 3;
+
 // Cells and owners numbered 1..N; slot 0 is unused. A cell has an owner exactly when it holds 2,
 // and every value stays within 0..MaxValue: the checks of a test and the moves keep both true.
+// cellsOf[v][o] holds bit c when cell c holds v and its owner is o: the greedy rule needs only
+// the first cell of each such class, so it looks at classes instead of cells.
 struct Board {
     uint8_t cell[MaxCells + 1];
     uint8_t owner[MaxCells + 1];
+    uint32_t cellsOf[MaxValue + 1][OwnerCount];
 };
 
 struct Move {
@@ -35,12 +40,16 @@ struct Move {
 // the first player and the rest to the second.
 Board startingBoard(const TestValues& values, int cells);
 
+// Sets cellsOf from the cells and owners of 1..N.
+void sortIntoClasses(Board& board, int cells);
+
 // Both cells lose their owner, the giver loses 1 and the receiver gains 1, and each that now
 // holds 2 becomes the player's.
 void makeMove(Board& board, Move move, uint8_t player);
 
 // The move the greedy rule picks for the player; {0, 0} when every cell holds 2.
-Move greedyMove(const Board& board, int cells, uint8_t player, GiverOrder order);
+// The board's cellsOf must be up to date.
+Move greedyMove(const Board& board, uint8_t player, GiverOrder order);
 
 // Plays the board to its end, both players greedy, the first to move first: "1" the first player
 // ends with more cells, "2" the second, "0" equal.

@@ -111,7 +111,7 @@ void expectSamePlayOut(const std::vector<int>& cells, GiverOrder order) {
     Board board = start;
     uint8_t player = FirstPlayer;
     for (size_t k = 0; k < plainMoves.size(); ++k) {
-        const Move move = greedyMove(board, n, player, order);
+        const Move move = greedyMove(board, player, order);
         ASSERT_TRUE(move.giver == plainMoves[k].giver && move.receiver == plainMoves[k].receiver)
             << ::testing::PrintToString(cells) << " givers from the " << (order == GiverOrder::FromLast ? "last" : "first")
             << ", move " << k + 1 << ": " << move.giver << " -> " << move.receiver << " instead of "
@@ -143,9 +143,10 @@ TEST(Greedy, ChoosesThePlainRulesMoveOnEveryBoardOfSmallGames) {
                 for (size_t k = 0; k < twos.size(); ++k) {
                     board.owner[twos[k]] = (owners >> k & 1) != 0 ? SecondPlayer : FirstPlayer;
                 }
+                sortIntoClasses(board, n);
                 for (GiverOrder order : BothOrders) {
                     for (uint8_t player : {FirstPlayer, SecondPlayer}) {
-                        const Move fast = greedyMove(board, n, player, order);
+                        const Move fast = greedyMove(board, player, order);
                         const Move plain = PlainRule {n, order}.choose(board, player);
                         ASSERT_TRUE(fast.giver == plain.giver && fast.receiver == plain.receiver)
                             << ::testing::PrintToString(cells) << ", owners " << owners << ", player "
