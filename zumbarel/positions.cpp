@@ -66,6 +66,29 @@ int32_t rankPosition(const Position& position) {
     return rank;
 }
 
+ValueCounts valueCountsOf(const Position& position) {
+    ValueCounts counts {};
+    for (int cell = 1; cell <= cellCount; ++cell) ++counts[position[cell]];
+    return counts;
+}
+
+int32_t rankOfCounts(const ValueCounts& counts) {
+    int32_t rank = 1;
+    int left = 2 * cellCount;
+    int cell = 1;  // the first cell of the value
+    int previous = 0;  // the value of the cell before it
+    for (int value = 0; value <= MaxValue; ++value) {
+        if (counts[value] == 0) continue;
+        for (int smaller = previous; smaller < value; ++smaller) {
+            rank += entry(left, cellCount - cell + 1, smaller);
+        }
+        previous = value;
+        cell += counts[value];
+        left -= value * counts[value];
+    }
+    return rank;
+}
+
 void unrankPosition(int32_t rank, Position& position) {
     position.fill(0);
     int left = 2 * cellCount;

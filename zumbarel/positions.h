@@ -47,6 +47,14 @@ int32_t rankPosition(const Position& position);
 // The sorted position of a rank 1..positionCount, slot 0 and the slots above N set to 0.
 void unrankPosition(int32_t rank, Position& position);
 
+// How many of cells 1..cellCount hold each value: all that a sorted position is.
+using ValueCounts = std::array<int, MaxValue + 1>;
+ValueCounts valueCountsOf(const Position& position);
+
+// The rank of the sorted position with these counts, the same as rankPosition gives: only the
+// first cell of each value adds to the rank.
+int32_t rankOfCounts(const ValueCounts& counts);
+
 // Sorts slots 1..cellCount into non-decreasing order; slot 0 is not touched.
 void sortCells(Position& position);
 

@@ -82,7 +82,8 @@ TEST(Ranking, FirstAndLastRanks) {
 }
 
 // For every size, unranking walks the positions in the order a plain enumeration finds them,
-// fills nothing beyond the cells, and ranking gives each rank back.
+// fills nothing beyond the cells, and ranking gives each rank back, from the cells and from the
+// counts of their values alike.
 TEST(Ranking, UnrankAndRankAreInversesAtEveryRankAndSize) {
     for (int cells = 1; cells <= MaxCells; ++cells) {
         std::vector<std::vector<int>> all;
@@ -98,6 +99,7 @@ TEST(Ranking, UnrankAndRankAreInversesAtEveryRankAndSize) {
             EXPECT_EQ(position[0], 0);
             for (int slot = cells + 1; slot <= MaxCells; ++slot) EXPECT_EQ(position[slot], 0);
             ASSERT_EQ(rankPosition(position), rank) << cells << " cells";
+            ASSERT_EQ(rankOfCounts(valueCountsOf(position)), rank) << cells << " cells";
         }
     }
 }

@@ -10,24 +10,28 @@ MemoTable memoTable {};
 
 namespace {
 
+static_assert(MaxValue == 4, "the classes below are those of cells holding 0 to 4");
+
 // Moves are told apart by the (value, mark) class of the giver and of the receiver: two cells
-// of one class lead to the same child state.
-constexpr int ClassCount = (MaxValue + 1) * 3;
+// of one class lead to the same child state. In a sorted position the cells of a class stand
+// together (the first of the 2-cells are the mover's, any choice among equal cells giving the
+// same state), so the classes come in a fixed order. Givers are met from the last cell down,
+// and a later giver of a class already tried could reach only receivers the first one reached;
+// the 1s and 0s can give to no cell. The receivers of a giver are met from cell 1 up.
+struct CellClass {
+    int value;
+    OwnerMark mark;
+};
 
-int classOf(uint8_t value, OwnerMark mark) { return value * 3 + static_cast<int>(mark); }
+constexpr CellClass GiverClasses[] = {
+    {4, OwnerMark::NotOwned}, {3, OwnerMark::NotOwned}, {2, OwnerMark::OpponentOwned}, {2, OwnerMark::MoverOwned}};
+constexpr CellClass ReceiverClasses[] = {
+    {0, OwnerMark::NotOwned}, {1, OwnerMark::NotOwned}, {2, OwnerMark::MoverOwned}, {2, OwnerMark::OpponentOwned}};
 
-// The first owned 2-cells are the mover's: any choice among equal cells gives the same state.
-int markOwners(const Position& position, int owned, OwnerMark marks[]) {
-    int twos = 0;
-    for (int cell = 1; cell <= cellCount; ++cell) {
-        if (position[cell] != 2) {
-            marks[cell] = OwnerMark::NotOwned;
-            continue;
-        }
-        ++twos;
-        marks[cell] = twos <= owned ? OwnerMark::MoverOwned : OwnerMark::OpponentOwned;
-    }
-    return twos;
+int cellsOfClass(const ValueCounts& counts, int owned, CellClass cellClass) {
+    if (cellClass.value != 2) return counts[cellClass.value];
+    const int mover = owned < counts[2] ? owned : counts[2];
+    return cellClass.mark == OwnerMark::MoverOwned ? mover : counts[2] - mover;
 }
 
 GameValue endOfGame(int owned) {
@@ -37,22 +41,50 @@ GameValue endOfGame(int owned) {
     return GameValue::Loss;
 }
 
+void solveState(int32_t rank, const ValueCounts& counts, int owned);
+
 // The value of the state after the move, for the player who is then to move. That player
 // keeps the 2-cells they owned that stay 2; the mover's cells and the cells the move made 2
 // belong to their opponent. Only one of giver and receiver can hold 2.
-GameValue playMove(const Position& position, const OwnerMark marks[], int twos, int owned,
-                   int giver, int receiver) {
-    Position child = position;
-    --child[giver];
-    ++child[receiver];
-    sortCells(child);
-    int childOwned = twos - owned;
-    if (marks[receiver] == OwnerMark::OpponentOwned) --childOwned;
-    if (marks[giver] == OwnerMark::OpponentOwned) --childOwned;
-    int32_t childRank = rankPosition(child);
+GameValue playMove(const ValueCounts& counts, int owned, CellClass giver, CellClass receiver) {
+    ValueCounts child = counts;
+    --child[giver.value];
+    ++child[giver.value - 1];
+    --child[receiver.value];
+    ++child[receiver.value + 1];
+    int childOwned = counts[2] - owned;
+    if (receiver.mark == OwnerMark::OpponentOwned) --childOwned;
+    if (giver.mark == OwnerMark::OpponentOwned) --childOwned;
+    const int32_t childRank = rankOfCounts(child);
     GameValue& value = memoEntry(childRank, childOwned);
-    if (value == GameValue::Unsolved) solvePosition(childRank, static_cast<uint8_t>(childOwned));
+    if (value == GameValue::Unsolved) solveState(childRank, child, childOwned);
     return value;
+}
+
+// The search of solvePosition on the counts of the position's values, which the parent of a
+// state already has, so that no state is unranked or sorted.
+void solveState(int32_t rank, const ValueCounts& counts, int owned) {
+    // Loss stands until a child proves better.
+    GameValue& value = memoEntry(rank, owned);
+    value = GameValue::Loss;
+    if (rank == positionCount) {
+        value = endOfGame(owned);
+        return;
+    }
+    for (CellClass giver : GiverClasses) {
+        if (cellsOfClass(counts, owned, giver) == 0) continue;
+        // Every receiver of a giver is tried, even after one has given a win.
+        for (CellClass receiver : ReceiverClasses) {
+            if (giver.value - receiver.value < 2 || cellsOfClass(counts, owned, receiver) == 0) continue;
+            const GameValue child = playMove(counts, owned, giver, receiver);
+            if (child == GameValue::Loss) {
+                value = GameValue::Win;
+            } else if (child == GameValue::Draw && value == GameValue::Loss) {
+                value = GameValue::Draw;
+            }
+        }
+        if (value == GameValue::Win) return;
+    }
 }
 
 }  // namespace
@@ -73,45 +105,15 @@ GameValue& memoEntry(int32_t rank, int owned) { return memoTable.byRank[rank - 1
 void solvePosition(int32_t rank, uint8_t owned) {
     Position position;
     unrankPosition(rank, position);
-    // Loss stands until a child proves better.
-    GameValue& value = memoEntry(rank, owned);
-    value = GameValue::Loss;
-    OwnerMark marks[MaxCells + 1];
-    const int twos = markOwners(position, owned, marks);
-    if (rank == positionCount) {
-        value = endOfGame(owned);
-        return;
-    }
-    // Givers from the last cell down: a later giver of a class already tried could reach only
-    // receivers the first one reached.
-    bool giverTried[ClassCount] = {};
-    for (int giver = cellCount; giver >= 2; --giver) {
-        const int giverClass = classOf(position[giver], marks[giver]);
-        if (giverTried[giverClass]) continue;
-        giverTried[giverClass] = true;
-        bool receiverUsed[ClassCount] = {};
-        for (int receiver = 1; receiver < giver; ++receiver) {
-            const int receiverClass = classOf(position[receiver], marks[receiver]);
-            if (receiverUsed[receiverClass] || position[giver] - position[receiver] < 2) continue;
-            receiverUsed[receiverClass] = true;
-            GameValue child = playMove(position, marks, twos, owned, giver, receiver);
-            if (child == GameValue::Loss) {
-                value = GameValue::Win;
-            } else if (child == GameValue::Draw && value == GameValue::Loss) {
-                value = GameValue::Draw;
-            }
-        }
-        if (value == GameValue::Win) return;
-    }
+    solveState(rank, valueCountsOf(position), owned);
 }
 
+// The counts of the values are those of the sorted position, so no sort is needed.
 GameValue solveTest(Position position) {
-    sortCells(position);
-    int twos = 0;
-    for (int cell = 1; cell <= cellCount; ++cell) twos += position[cell] == 2;
-    const int owned = twos / 2;
-    const int32_t rank = rankPosition(position);
-    if (memoEntry(rank, owned) == GameValue::Unsolved) solvePosition(rank, static_cast<uint8_t>(owned));
+    const ValueCounts counts = valueCountsOf(position);
+    const int owned = counts[2] / 2;
+    const int32_t rank = rankOfCounts(counts);
+    if (memoEntry(rank, owned) == GameValue::Unsolved) solveState(rank, counts, owned);
     return memoEntry(rank, owned);
 }
 

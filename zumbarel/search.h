@@ -42,7 +42,7 @@ GameValue& memoEntry(int32_t rank, int owned);
 // reaches.
 void solvePosition(int32_t rank, uint8_t owned);
 
-// The outcome for the first player of a test's position (sorted here), the 2-cells split
+// The outcome for the first player of a test's position (in any cell order), the 2-cells split
 // between the players as the game starts: the first player gets the smaller half.
 GameValue solveTest(Position position);
 
