@@ -130,5 +130,88 @@ TEST(Solver, AgreesWithAPlainMinimaxOnEveryStateOfSmallGames) {
     }
 }
 
+// The search as a walk over the cells of the unranked, sorted position, kept plain: the owners
+// marked cell by cell, the givers from the last cell down and the receivers from cell 1 up, one
+// of each (value, mark) class, every child sorted and ranked. Its memo is its own.
+class PlainSearch {
+public:
+    PlainSearch() : memo_(static_cast<size_t>(positionCount) * (MaxCells + 1), GameValue::Unsolved) {}
+
+    GameValue& entry(int32_t rank, int owned) { return memo_[static_cast<size_t>(rank - 1) * (MaxCells + 1) + owned]; }
+
+    void solve(int32_t rank, int owned) {
+        Position position;
+        unrankPosition(rank, position);
+        GameValue& value = entry(rank, owned);
+        value = GameValue::Loss;
+        int marks[MaxCells + 1] = {};
+        int twos = 0;
+        for (int cell = 1; cell <= cellCount; ++cell) {
+            if (position[cell] == 2) marks[cell] = ++twos <= owned ? 1 : 2;
+        }
+        if (rank == positionCount) {
+            const int half = cellCount / 2;
+            value = owned > half                               ? GameValue::Win
+                    : (2 * half == cellCount && owned == half) ? GameValue::Draw
+                                                               : GameValue::Loss;
+            return;
+        }
+        bool giverTried[15] = {};
+        for (int giver = cellCount; giver >= 2; --giver) {
+            const int giverClass = position[giver] * 3 + marks[giver];
+            if (giverTried[giverClass]) continue;
+            giverTried[giverClass] = true;
+            bool receiverUsed[15] = {};
+            for (int receiver = 1; receiver < giver; ++receiver) {
+                const int receiverClass = position[receiver] * 3 + marks[receiver];
+                if (receiverUsed[receiverClass] || position[giver] - position[receiver] < 2) continue;
+                receiverUsed[receiverClass] = true;
+                Position child = position;
+                --child[giver];
+                ++child[receiver];
+                sortCells(child);
+                const int childOwned = twos - owned - (marks[receiver] == 2) - (marks[giver] == 2);
+                const int32_t childRank = rankPosition(child);
+                if (entry(childRank, childOwned) == GameValue::Unsolved) solve(childRank, childOwned);
+                const GameValue result = entry(childRank, childOwned);
+                if (result == GameValue::Loss) {
+                    value = GameValue::Win;
+                } else if (result == GameValue::Draw && value == GameValue::Loss) {
+                    value = GameValue::Draw;
+                }
+            }
+            if (value == GameValue::Win) return;
+        }
+    }
+
+private:
+    std::vector<GameValue> memo_;
+};
+
+// The cut after a winning giver decides which states a search meets, so one test from an empty
+// memo must leave exactly the entries, solved or not, that the plain walk leaves: every test of
+// up to 14 cells, and of 30 cells every tenth.
+TEST(Solver, ReachesTheStatesOfThePlainWalkAndNoOthers) {
+    for (int cells : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 30}) {
+        startRun(cells);
+        for (int32_t rank = 1; rank <= positionCount; rank += cells == 30 ? 10 : 1) {
+            buildMemoTable();
+            PlainSearch plain;
+            Position position;
+            unrankPosition(rank, position);
+            int twos = 0;
+            for (int cell = 1; cell <= cells; ++cell) twos += position[cell] == 2;
+            solveTest(position);
+            plain.solve(rank, twos / 2);
+            for (int32_t other = 1; other <= positionCount; ++other) {
+                for (int owned = 0; owned <= cells; ++owned) {
+                    ASSERT_EQ(memoEntry(other, owned), plain.entry(other, owned))
+                        << cells << " cells, test of rank " << rank << ": rank " << other << ", owned " << owned;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zumbarel
