@@ -14,6 +14,14 @@ namespace {
 
 [[noreturn]] void throwStop(int status) { throw StoppedRun{status}; }
 
+char scratch[] = "/tmp/kit-fuzz-XXXXXX";
+
+// At a normal end of the fuzzer; after a crash the directory stays, with the run's files.
+void removeScratch() {
+    freshDirectory();
+    if (chdir("/") == 0) rmdir(scratch);
+}
+
 }  // namespace
 
 void prepare() {
@@ -21,11 +29,11 @@ void prepare() {
     if (done) return;
     done = true;
     kit::setStopHandler(&throwStop);
-    char pattern[] = "/tmp/kit-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) {
+    if (mkdtemp(scratch) == nullptr || chdir(scratch) != 0) {
         std::perror("fuzz scratch directory");
         std::abort();
     }
+    std::atexit(removeScratch);
 }
 
 void putFile(const std::string& name, const uint8_t* data, size_t size) {
