@@ -1,5 +1,6 @@
 #include "testinput.h"
 
+#include <optional>
 #include <string>
 
 #include "numbers.h"
@@ -10,6 +11,34 @@ namespace zumbarel {
 namespace {
 
 std::string number(long long value) { return kit::formatInteger(value); }
+
+// The next number of the file by the common rule (blanks and control characters before it
+// skipped, at most 32 characters, 106 when malformed); ended when the file ended before it
+// began. A value of one digit, as a valid test writes every value, is taken without building its
+// text, which is most of the cost of reading a test.
+int32_t readValue(kit::TextIn& in, bool& ended) {
+    char c = in.peek();
+    while (c != kit::EndOfText && static_cast<unsigned char>(c) <= 32) {
+        in.next();
+        c = in.peek();
+    }
+    std::string text;
+    if (c >= '0' && c <= '9') {
+        in.next();
+        const char after = in.peek();
+        if (after == kit::EndOfText || static_cast<unsigned char>(after) <= 32) return c - '0';
+        text.push_back(c);
+    }
+    const kit::NumberText rest = in.numberText(kit::IntegerTextLimit - text.size());
+    if (rest.ended) {
+        ended = true;
+        return 0;
+    }
+    text += rest.text;
+    const std::optional<int32_t> value = kit::parseInteger(text);
+    if (!value) kit::runtimeError(kit::ErrorInvalidNumber, kit::Place::Read);
+    return *value;
+}
 
 [[noreturn]] void refuseTest(int64_t test, const std::string& reason) {
     kit::refuseData("Testul " + number(test) + ": " + reason);
@@ -32,13 +61,7 @@ void checkTestCount(int32_t tests) {
 
 TestValues readTestValues(kit::TextIn& in, int cells) {
     TestValues values;
-    for (int cell = 1; cell <= cells; ++cell) {
-        kit::IntegerRead read = in.readInteger();
-        if (read.malformed) kit::runtimeError(kit::ErrorInvalidNumber, kit::Place::Read);
-        // A number that the end of the file cut off altogether has no text at all.
-        if (read.text.empty()) values.ended = true;
-        values.cell[cell] = read.value;
-    }
+    for (int cell = 1; cell <= cells; ++cell) values.cell[cell] = readValue(in, values.ended);
     return values;
 }
 
