@@ -8,6 +8,8 @@
 //
 // Exit statuses: 0 normal run; 203 "Runtime error 203 at 0005:0000." no memory for a table
 // block; the run-time error line of a failing create, write or close of "a.in".
+#include <string_view>
+
 #include "positions.h"
 #include "random.h"
 #include "textout.h"
@@ -18,12 +20,17 @@ namespace {
 
 constexpr int GeneratedCells = 21;
 
+// Every value is one digit, so a test line is built whole and written at once.
 void writeTest(kit::TextOut& out, const Position& position) {
+    char line[2 * MaxCells + 2];
+    int length = 0;
     for (int cell = 1; cell <= cellCount; ++cell) {
-        out.writeInteger(position[cell]);
-        out.write(" ");
+        line[length++] = static_cast<char>('0' + position[cell]);
+        line[length++] = ' ';
     }
-    out.endLine();
+    line[length++] = '\r';
+    line[length++] = '\n';
+    out.write(std::string_view(line, static_cast<size_t>(length)));
 }
 
 }  // namespace

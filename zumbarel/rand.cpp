@@ -32,10 +32,9 @@ int main() {
     const int16_t oddCells = static_cast<int16_t>(cellsRead) & 1;
     const int16_t tests = static_cast<int16_t>(testsRead);
 
-    for (int test = 1; test <= tests; ++test) {
-        out.writeInteger(static_cast<int>(random.draw(2)) + oddCells);
-        out.endLine();
-    }
+    // Each answer is one of three whole lines, written as it stands.
+    static constexpr const char* Lines[] = {"0\r\n", "1\r\n", "2\r\n"};
+    for (int test = 1; test <= tests; ++test) out.write(Lines[random.draw(2) + oddCells]);
 
     in.close();
     out.close();
