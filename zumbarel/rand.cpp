@@ -13,6 +13,7 @@
 //        empty); a T outside 16 bits would otherwise answer a different number of tests
 //   and the run-time error line of any other failing file operation.
 #include <cstdint>
+#include <string_view>
 
 #include "random.h"
 #include "testinput.h"
@@ -33,7 +34,7 @@ int main() {
     const int16_t tests = static_cast<int16_t>(testsRead);
 
     // Each answer is one of three whole lines, written as it stands.
-    static constexpr const char* Lines[] = {"0\r\n", "1\r\n", "2\r\n"};
+    static constexpr std::string_view Lines[] = {"0\r\n", "1\r\n", "2\r\n"};
     for (int test = 1; test <= tests; ++test) out.write(Lines[random.draw(2) + oddCells]);
 
     in.close();
