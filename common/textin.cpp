@@ -69,7 +69,7 @@ void TextIn::fill() {
     }
 }
 
-char TextIn::peek() {
+char TextIn::peekSlow() {
     if (position_ >= length_) {
         if (ended_) return EndOfText;
         fill();
@@ -80,8 +80,8 @@ char TextIn::peek() {
     return c;
 }
 
-char TextIn::next() {
-    char c = peek();
+char TextIn::nextSlow() {
+    char c = peekSlow();
     if (c != EndOfText) ++position_;
     return c;
 }

@@ -50,10 +50,17 @@ public:
     void openDescriptor(int fd);
     void close();
 
-    // The next character without consuming it; EndOfText at the end.
-    char peek();
+    // The next character without consuming it; EndOfText at the end. The buffered case is inline,
+    // since the readers take one character at a time.
+    char peek() {
+        if (position_ < length_ && buffer_[position_] != EndOfText) return buffer_[position_];
+        return peekSlow();
+    }
     // The next character, consumed; EndOfText at the end (and it stays there).
-    char next();
+    char next() {
+        if (position_ < length_ && buffer_[position_] != EndOfText) return buffer_[position_++];
+        return nextSlow();
+    }
     bool atEnd() { return peek() == EndOfText; }
 
     // Characters 0..32 are skipped (26 ends the input instead); the text then runs to the next
@@ -70,6 +77,8 @@ public:
 
 private:
     void fill();
+    char peekSlow();
+    char nextSlow();
 
     int fd_ = -1;
     static constexpr size_t BufferSize = 65536;

@@ -14,7 +14,7 @@ namespace kit {
 
 namespace {
 
-constexpr size_t FlushThreshold = 4096;
+constexpr size_t FlushThreshold = 65536;
 constexpr off_t MarkWindow = 128;
 
 // Cuts the file at the first character 26 within its last 128 bytes, if there is one.
