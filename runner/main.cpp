@@ -16,8 +16,9 @@
 //   "borderou.rez"  "Testul " <arg 4 right-aligned in 2> "  Timp depasit 0 puncte"
 //   "log.txt"       "T " <arg 4> " : 0"
 // The program runs in a private directory inside the current one (".runner-XXXXXX", removed
-// afterwards) that holds a copy of "job.in", confined to it where the system allows (one warning
-// line on standard error where it does not). After a run within the limit every spelling of
+// afterwards) that holds a copy of "job.in", confined to it where the system allows, by Landlock
+// or by a root of its own in a mount namespace (one warning line on standard error where it
+// allows neither). After a run within the limit every spelling of
 // "job.out" in the current directory is replaced by the program's "job.out" (a regular file, not
 // a link), before the checker starts; after a time-out nothing is moved.
 // Exit status: 1 the checker was started (whatever it then did); 0 after a time-out; the
@@ -57,7 +58,9 @@ void openOrStop(const std::string& name, kit::ProgramFile& program) {
 }
 
 void warnNotConfined() {
-    const char line[] = "Atentie: sistemul nu ofera Landlock, programul concurentului nu este izolat.\n";
+    const char line[] =
+        "Atentie: sistemul nu ofera nici Landlock, nici spatii de nume ale utilizatorului; programul concurentului nu "
+        "este izolat.\n";
     // A warning that cannot be shown changes nothing of the run.
     [[maybe_unused]] ssize_t written = ::write(2, line, sizeof line - 1);
 }
@@ -76,8 +79,9 @@ int main(int argc, char** argv) {
 
     runner::Workspace workspace;
     runner::Confinement confinement(workspace, contestant);
-    if (!confinement.available()) warnNotConfined();
-    runner::ChildEnd end = runner::runWatched(contestant, args.at(1), [&](bool namespaced) { return confinement.enter(namespaced); });
+    runner::ChildEnd end = runner::runWatched(contestant, args.at(1),
+                                              [&](bool namespaced) { return confinement.enter(namespaced); });
+    if (!confinement.byLandlock() && end.ending == runner::Ending::Subreaper) warnNotConfined();
     if (end.startError != 0) {
         workspace.remove();
         kit::runtimeError(kit::errorNumber(end.startError, kit::Operation::Start), kit::Place::Start);

@@ -104,6 +104,10 @@ int main(int argc, char** argv) {
             if (out >> word >> start >> pidWord >> pid) childStart[i] = start;
             if (pid == 0) usleep(1000);
         }
+        // A child with a /proc of its own (confined by mounts) knows no pid of ours: left out.
+        std::ifstream name("/proc/" + std::to_string(pid) + "/cmdline");
+        std::string command((std::istreambuf_iterator<char>(name)), std::istreambuf_iterator<char>());
+        if (command.find("runner_stamp") == std::string::npos) continue;
         childFds[i] = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
     }
     std::vector<int64_t> childGone(timeOuts, 0), runnerGone(timeOuts, 0);

@@ -4,16 +4,25 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -43,6 +52,7 @@ void writeWhole(const fs::path& path, const std::string& text) {
 struct Options {
     std::vector<std::string> environment;  // extra NAME=value
     bool withoutNamespaces = false;         // user namespaces refused, as on some systems
+    bool withoutLandlock = false;           // a kernel without Landlock
     int interruptAfterMs = -1;              // Ctrl-C (SIGINT) to the runner
     int killAfterMs = -1;                   // SIGKILL to the runner
 };
@@ -50,6 +60,7 @@ struct Options {
 struct Outcome {
     int status = -1;
     std::string out;
+    std::string err;
     double seconds = 0;
 };
 
@@ -67,6 +78,29 @@ void refuseUserNamespaces() {
     limit << "0";
     limit.close();
     if (!limit) _exit(121);
+}
+
+#if defined(__x86_64__)
+constexpr uint32_t OwnArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr uint32_t OwnArchitecture = AUDIT_ARCH_AARCH64;
+#endif
+
+// Makes the runner's kernel answer as one without Landlock: a seccomp filter, kept across exec,
+// fails landlock_create_ruleset with ENOSYS.
+void refuseLandlock() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, OwnArchitecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_landlock_create_ruleset, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) _exit(118);
+    if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) _exit(119);
 }
 
 class RunnerTest : public testing::Test {
@@ -101,9 +135,12 @@ protected:
         pid_t pid = fork();
         if (pid == 0) {
             if (options.withoutNamespaces) refuseUserNamespaces();
+            if (options.withoutLandlock) refuseLandlock();
             int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (chdir(dir.c_str()) != 0 || out < 0) _exit(122);
+            int err = open((dir.string() + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (chdir(dir.c_str()) != 0 || out < 0 || err < 0) _exit(122);
             dup2(out, 1);
+            dup2(err, 2);
             setenv("RUNNER_TOKEN", token_.c_str(), 1);
             for (const auto& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
             std::vector<char*> argv{const_cast<char*>(Runner.c_str())};
@@ -127,6 +164,7 @@ protected:
         outcome.seconds = std::chrono::duration<double>(Clock::now() - started).count();
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         outcome.out = readWhole(dir.string() + ".stdout");
+        outcome.err = readWhole(dir.string() + ".stderr");
         return outcome;
     }
 
@@ -368,5 +406,98 @@ TEST_F(RunnerTest, ContestantCannotReadTheReferenceWithoutNamespacesEither) {
         EXPECT_EQ(entry.path().filename().string().rfind(".runner-", 0), std::string::npos) << entry.path();
     }
 }
+
+}  // namespace
+
+namespace {
+
+// Without Landlock the program gets a root of its own; without namespaces as well, it runs
+// unconfined, and the runner says so in one line.
+struct Means {
+    bool withoutNamespaces;
+    const char* answer;  // what runner_steal found of the reference answer
+    bool warned;
+};
+
+class MeansTest : public RunnerTest, public testing::WithParamInterface<Means> {};
+
+TEST_P(MeansTest, WithoutLandlockTheProgramIsConfinedByMountsOrTheRunnerWarns) {
+    Options options;
+    options.withoutLandlock = true;
+    options.withoutNamespaces = GetParam().withoutNamespaces;
+    Outcome outcome = run({helper("runner_steal"), "3", "ana", "3"}, options);
+    EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+    EXPECT_EQ(readWhole(dir_ / "job.out"), GetParam().answer);
+    EXPECT_EQ(outcome.err.find("Atentie:") == 0, GetParam().warned) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), GetParam().warned ? 1 : 0) << outcome.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, MeansTest,
+                         testing::Values(Means{false, "-1\r\n", false}, Means{true, "110\r\n", true}));
+
+// Every end-to-end case of the runner, run again on a kernel without Landlock: confined by
+// mounts, each contestant gets the same lines, status and files.
+std::vector<fs::path> runnerCases() {
+    std::vector<fs::path> cases;
+    for (const auto& entry : fs::directory_iterator(KIT_RUNNER_CASES_DIR)) cases.push_back(entry.path());
+    std::sort(cases.begin(), cases.end());
+    return cases;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) found.push_back(line);
+    return found;
+}
+
+std::map<std::string, std::string> filesOf(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(root)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string name = fs::relative(entry.path(), root).string();
+        if (entry.is_symlink()) files[name] = "-> " + fs::read_symlink(entry).string();
+        else if (entry.is_regular_file()) files[name] = readWhole(entry.path());
+    }
+    return files;
+}
+
+class CaseWithoutLandlockTest : public RunnerTest, public testing::WithParamInterface<fs::path> {};
+
+TEST_P(CaseWithoutLandlockTest, SameOutcomeConfinedByMounts) {
+    const fs::path& c = GetParam();
+    fs::path dir = root_ / "case";
+    fs::copy(c / "in", dir, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    std::vector<std::string> args;
+    for (std::string line : lines(readWhole(c / "args"))) {
+        for (const std::string mark : {"@HELPERS@", "@BIN@"}) {
+            if (line.rfind(mark, 0) == 0) line.replace(0, mark.size(), mark == "@BIN@" ? KIT_BIN_DIR : KIT_HELPERS_DIR);
+        }
+        args.push_back(line);
+    }
+    Options options;
+    options.withoutLandlock = true;
+    auto started = Clock::now();
+    Outcome outcome = finishRunner(startRunner(dir, args, options), dir, started, options);
+
+    int status = fs::exists(c / "status") ? std::stoi(readWhole(c / "status")) : 0;
+    EXPECT_EQ(outcome.status, status) << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    if (fs::exists(c / "stdout.regex")) {
+        std::string pattern = readWhole(c / "stdout.regex");
+        while (!pattern.empty() && pattern.back() == '\n') pattern.pop_back();
+        EXPECT_TRUE(std::regex_match(outcome.out, std::regex(pattern))) << outcome.out;
+    } else {
+        EXPECT_EQ(outcome.out, readWhole(c / "stdout"));
+    }
+    auto expected = filesOf(c / "in");
+    for (const auto& [name, bytes] : filesOf(c / "out")) expected[name] = bytes;
+    for (const auto& name : lines(readWhole(c / "gone"))) expected.erase(name);
+    EXPECT_EQ(filesOf(dir), expected);
+}
+
+std::string caseName(const testing::TestParamInfo<fs::path>& info) { return info.param.filename().string(); }
+
+INSTANTIATE_TEST_SUITE_P(Runner, CaseWithoutLandlockTest, testing::ValuesIn(runnerCases()), caseName);
 
 }  // namespace
