@@ -141,6 +141,9 @@ protected:
             if (chdir(dir.c_str()) != 0 || out < 0 || err < 0) _exit(122);
             dup2(out, 1);
             dup2(err, 2);
+            // A careless driver leaves a descriptor of the contest directory open to the runner:
+            // it must not reach the program.
+            if (open(".", O_RDONLY | O_DIRECTORY) < 0) _exit(122);
             setenv("RUNNER_TOKEN", token_.c_str(), 1);
             for (const auto& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
             std::vector<char*> argv{const_cast<char*>(Runner.c_str())};
@@ -499,5 +502,102 @@ TEST_P(CaseWithoutLandlockTest, SameOutcomeConfinedByMounts) {
 std::string caseName(const testing::TestParamInfo<fs::path>& info) { return info.param.filename().string(); }
 
 INSTANTIATE_TEST_SUITE_P(Runner, CaseWithoutLandlockTest, testing::ValuesIn(runnerCases()), caseName);
+
+}  // namespace
+
+namespace {
+
+// Hostile contestants end to end. After each: nothing it started is left, the runner's lines and
+// status are right, the contest directory holds only what the kit writes, and the program got no
+// open file beyond the standard three.
+enum class Expect { TimeLine, TimeOut };
+
+constexpr const char* OnlyStandardFiles = "fds: 0 1 2\r\n";  // runner_unruly's answer
+
+struct Unruly {
+    const char* name;
+    const char* contestant;
+    const char* mode;  // RUNNER_MODE of runner_unruly
+    Expect expect;
+    const char* answer;  // "job.out" brought back after a run in time, nullptr for none
+    bool withoutNamespaces = false;
+    int interruptAfterMs = -1;
+};
+
+class UnrulyTest : public RunnerTest, public testing::WithParamInterface<Unruly> {};
+
+// Every entry below the directory: a directory as "<dir>", a large file by its size and hash.
+std::map<std::string, std::string> entriesOf(const fs::path& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string name = fs::relative(entry.path(), root).string();
+        std::string bytes = entry.is_directory() ? "<dir>" : readWhole(entry.path());
+        if (bytes.size() > 512) {
+            bytes = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+        }
+        entries[name] = bytes;
+    }
+    return entries;
+}
+
+constexpr long FloodMegabytes = 40;
+
+TEST_P(UnrulyTest, LeavesNothingAndGetsItsDue) {
+    const Unruly& row = GetParam();
+    Options options;
+    options.withoutNamespaces = row.withoutNamespaces;
+    options.interruptAfterMs = row.interruptAfterMs;
+    options.environment = {std::string("RUNNER_MODE=") + row.mode,
+                           "RUNNER_FLOOD_MB=" + std::to_string(FloodMegabytes)};
+    auto expected = entriesOf(dir_);
+    Outcome outcome = run({helper(row.contestant), "3", "ana", "7"}, options);
+    EXPECT_TRUE(withToken().empty());
+
+    std::string out = outcome.out;
+    if (std::string(row.mode) == "flood") {
+        ASSERT_GE(out.size(), static_cast<size_t>(FloodMegabytes << 20));
+        EXPECT_EQ(out.find_first_not_of('x'), static_cast<size_t>(FloodMegabytes << 20));
+        out.erase(0, FloodMegabytes << 20);
+    }
+    auto actual = entriesOf(dir_);
+    if (row.expect == Expect::TimeLine) {
+        EXPECT_EQ(outcome.status, 1) << out;
+        EXPECT_TRUE(std::regex_match(out, std::regex("[01]\\.[0-9]{3} secunde!\r\n"))) << out;
+        EXPECT_EQ(checkerRecord(dir_).find("others: 0\n") != std::string::npos, true) << checkerRecord(dir_);
+        expected["checker.txt"] = checkerRecord(dir_);
+        if (row.answer != nullptr) expected["job.out"] = row.answer;
+    } else {
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(out, "Time Limit Exceeded !!\r\n");
+        expected["borderou.rez"] += "Testul  7  Timp depasit 0 puncte\r\n";
+        expected["log.txt"] += "T 7 : 0\r\n";
+    }
+    EXPECT_EQ(actual, expected);
+}
+
+std::string unrulyName(const testing::TestParamInfo<Unruly>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Runner, UnrulyTest, testing::Values(
+    Unruly{"ManyProcessesAtOnce", "runner_unruly", "storm", Expect::TimeLine, OnlyStandardFiles},
+    Unruly{"ManyProcessesAtOnceWithoutNamespaces", "runner_unruly", "storm", Expect::TimeLine, OnlyStandardFiles, true},
+    Unruly{"DoubleForkOutOfItsSession", "runner_escape", "", Expect::TimeLine, nullptr},
+    Unruly{"IgnoresTerminationSignals", "runner_unruly", "deaf", Expect::TimeOut, nullptr},
+    Unruly{"IgnoresTerminationSignalsWithoutNamespaces", "runner_unruly", "deaf", Expect::TimeOut, nullptr, true},
+    Unruly{"IgnoresTerminationSignalsAndCtrlC", "runner_unruly", "deaf", Expect::TimeLine, OnlyStandardFiles, false, 300},
+    Unruly{"ClosesStandardOutput", "runner_unruly", "closed", Expect::TimeLine, OnlyStandardFiles},
+    Unruly{"WritesManyMegabytes", "runner_unruly", "flood", Expect::TimeLine, OnlyStandardFiles},
+    Unruly{"StopsItself", "runner_unruly", "stop", Expect::TimeOut, nullptr},
+    Unruly{"StopsItselfWithoutNamespaces", "runner_unruly", "stop", Expect::TimeOut, nullptr, true},
+    Unruly{"DiesOfSegmentationFault", "runner_unruly", "segfault", Expect::TimeLine, OnlyStandardFiles},
+    Unruly{"EndsAtOnce", "runner_quick", "", Expect::TimeLine, "2\r\n"}),
+    unrulyName);
+
+// A program that ends at once is seen before the first tick boundary or just after it.
+TEST_F(RunnerTest, ProgramEndingAtOnceShowsAtMostOneTick) {
+    Outcome outcome = run({helper("runner_unruly"), "3", "ana", "3"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_GE(shownSeconds(outcome.out), 0.0);
+    EXPECT_LE(shownSeconds(outcome.out), 0.055);
+}
 
 }  // namespace
