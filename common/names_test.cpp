@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <unistd.h>
+
+#include "support.h"
 
 namespace kit {
 namespace {
@@ -14,19 +13,9 @@ namespace fs = std::filesystem;
 
 class InTempDirectory : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kit-names-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        old_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-    static void touch(const std::string& name) { std::ofstream(name) << "x"; }
-    fs::path dir_, old_;
+    static void touch(const std::string& name) { testsupport::writeFile(name, "x"); }
+    testsupport::InScratchDirectory scratch_{"kit-names"};
+    const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(InTempDirectory, FindsAFileInAnySpellingAndPrefersTheExactOne) {

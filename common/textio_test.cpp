@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "stop.h"
+#include "support.h"
 #include "textin.h"
 #include "textout.h"
 
@@ -18,27 +17,11 @@ namespace fs = std::filesystem;
 
 class TextFiles : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kit-text-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        old_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
     static void put(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary) << bytes;
+        testsupport::writeFile(name, bytes);
     }
-    static std::string get(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    fs::path dir_, old_;
+    static std::string get(const std::string& name) { return testsupport::readWhole(name); }
+    testsupport::InScratchDirectory scratch_{"kit-text"};
 };
 
 TEST_F(TextFiles, ReadsIntegersAcrossSeparatorsUntilTheEnd) {

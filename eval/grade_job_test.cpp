@@ -2,19 +2,17 @@
 // tests and contestant programs that each case writes into a fresh temporary folder.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using testsupport::readWhole;
 
 const std::string gradeJob = std::string(KIT_BIN_DIR) + "/grade-job";
 
@@ -22,70 +20,25 @@ const std::string gradeJob = std::string(KIT_BIN_DIR) + "/grade-job";
 const std::string startAtTwo = "3 2 0 1\r\n10 5\r\n30 3\r\n";
 const std::string startAtOne = "3 1 0 1 10 5 30 3\r\n";
 
-std::string readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void writeFile(const fs::path& path, const std::string& bytes, bool executable = false) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
+    testsupport::writeFile(path, bytes);
     if (executable) fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = testsupport::ProgramRun;
 
 class GradeJob : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kit-grade-job-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        contest = root / "contest";
-    }
-    void TearDown() override { fs::remove_all(root); }
-
     // Runs grade-job from the root folder with standard input closed off.
     Outcome gradeJobWith(const std::vector<std::string>& args) {
-        fs::path outPath = root / "grade-job.stdout";
-        fs::path errPath = root / "grade-job.stderr";
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(root.c_str()) != 0) _exit(120);
-            int in = open("/dev/null", O_RDONLY);
-            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || out < 0 || err < 0) _exit(121);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(err, 2);
-            std::vector<char*> argv{const_cast<char*>(gradeJob.c_str())};
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(gradeJob.c_str(), argv.data());
-            _exit(122);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        Outcome run;
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.out = readWhole(outPath);
-        run.err = readWhole(errPath);
-        fs::remove(outPath);
-        fs::remove(errPath);
-        return run;
+        return testsupport::runProgram(gradeJob, args, root);
     }
 
     bool contestHas(const std::string& name) { return fs::exists(contest / name); }
 
-    fs::path root;
-    fs::path contest;
+    testsupport::ScratchDirectory scratch{"kit-grade-job"};
+    fs::path root = scratch.path();
+    fs::path contest = root / "contest";
 };
 
 TEST_F(GradeJob, StagesEachTestAloneAndTotalsThePoints) {

@@ -4,10 +4,6 @@
 // (partition refinement, as for the states of an automaton).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support.h"
 
 namespace {
 
@@ -206,13 +204,6 @@ private:
     int cells_ = 0;
 };
 
-std::string readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 struct Outcome {
     int status = -1;
     std::string screen;
@@ -220,32 +211,15 @@ struct Outcome {
 };
 
 Outcome runProgram(const fs::path& directory, const std::string& input) {
-    std::ofstream(directory / "expresie.in", std::ios::binary) << input;
+    testsupport::writeFile(directory / "expresie.in", input);
     fs::remove(directory / "expresie.out");
-    fs::path screen = directory / "screen";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || chdir(directory.c_str()) != 0) _exit(120);
-        dup2(in, 0);
-        dup2(out, 1);
-        execl(EXPRESIE_PROGRAM, "expresie", static_cast<char*>(nullptr));
-        _exit(122);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Outcome run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.screen = readWhole(screen);
-    run.answers = readWhole(directory / "expresie.out");
-    return run;
+    testsupport::ProgramRun run = testsupport::runProgram(EXPRESIE_PROGRAM, {}, directory);
+    return {run.status, run.out, testsupport::readWhole(directory / "expresie.out")};
 }
 
 TEST(Differential, AnswersEqualThoseOfPartitionRefinement) {
-    char pattern[] = "/tmp/expresie-differential-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    fs::path directory = pattern;
+    testsupport::ScratchDirectory scratch("expresie-differential");
+    const fs::path& directory = scratch.path();
     std::mt19937 random(20240601);
     int files = 0, compared = 0, overflowed = 0, ones = 0, zeros = 0;
     while (files < 400) {
@@ -268,7 +242,6 @@ TEST(Differential, AnswersEqualThoseOfPartitionRefinement) {
             zeros += c == '0';
         }
     }
-    fs::remove_all(directory);
     std::cout << compared << " files compared (" << ones << " answers 1, " << zeros
               << " answers 0), " << overflowed << " left out after a stack overflow\n";
     EXPECT_GT(compared, files * 9 / 10);

@@ -2,17 +2,13 @@
 // properties their output must have.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "positions.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
 
@@ -21,37 +17,18 @@ namespace {
 
 class Programs : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zumbarel-programs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(directory_); }
-
     // The exit status of the program run in the directory.
     int run(const std::string& program) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(directory_.c_str()) != 0) _exit(120);
-            std::string path = std::string(KIT_BIN_DIR) + "/" + program;
-            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-            _exit(122);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return testsupport::runProgram(std::string(KIT_BIN_DIR) + "/" + program, {}, directory_).status;
     }
 
     void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(directory_ / name, std::ios::binary) << bytes;
+        testsupport::writeFile(directory_ / name, bytes);
     }
 
     // The lines of a file, each of which must end in CR LF.
     std::vector<std::string> lines(const std::string& name) {
-        std::ifstream in(directory_ / name, std::ios::binary);
-        std::ostringstream whole;
-        whole << in.rdbuf();
-        std::string text = whole.str();
+        std::string text = testsupport::readWhole(directory_ / name);
         std::vector<std::string> result;
         size_t start = 0;
         while (start < text.size()) {
@@ -64,7 +41,8 @@ protected:
         return result;
     }
 
-    fs::path directory_;
+    testsupport::ScratchDirectory scratch_{"zumbarel-programs"};
+    const fs::path& directory_ = scratch_.path();
 };
 
 TEST_F(Programs, GeneratorWritesSortedValidTestsOfTwentyOneCells) {

@@ -4,18 +4,14 @@
 // not kept in the repository.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support.h"
 
 namespace fs = std::filesystem;
 
@@ -235,61 +231,16 @@ std::vector<Row> allRows() {
     return rows;
 }
 
-std::string readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeWhole(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-// Runs the program in dir with standard input from /dev/null and standard output to a file;
-// returns the exit status, or -1 when it did not end by itself within ten seconds.
-int runIn(const fs::path& dir, const std::string& program, const std::vector<std::string>& args,
-          const fs::path& output) {
-    const std::string path = std::string(KIT_BIN_DIR) + "/" + program;
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0) _exit(127);
-        dup2(in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(path.c_str()));
-        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        alarm(10);  // a hang ends as SIGALRM, which no row expects
-        execv(path.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testsupport::readWhole;
 
 class BadFiles : public ::testing::TestWithParam<Row> {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kit-badfiles-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        fs::create_directory(root_ / "run");
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    fs::path root_;
+    testsupport::ScratchDirectory scratch_{"kit-badfiles"};
 };
 
 TEST_P(BadFiles, EndsAsItsRulesSay) {
     const Row& row = GetParam();
-    const fs::path dir = root_ / "run";
+    const fs::path& dir = scratch_.path();
     std::vector<std::string> args;
     std::map<std::string, std::string> inputs;
     if (row.program == "eval") {
@@ -298,11 +249,15 @@ TEST_P(BadFiles, EndsAsItsRulesSay) {
         inputs["job.OUT"] = "110\r\n";
     }
     inputs[row.input] = row.bytes();
-    for (const auto& [name, bytes] : inputs) writeWhole(dir / name, bytes);
+    for (const auto& [name, bytes] : inputs) testsupport::writeFile(dir / name, bytes);
 
-    const int status = runIn(dir, row.program, args, root_ / "stdout");
-    EXPECT_EQ(status, row.status);
-    EXPECT_EQ(readWhole(root_ / "stdout"), row.out);
+    testsupport::RunOptions options;
+    options.limitSeconds = 10;
+    testsupport::ProgramRun run =
+        testsupport::runProgram(std::string(KIT_BIN_DIR) + "/" + row.program, args, dir, options);
+    EXPECT_FALSE(run.timedOut) << row.program << " did not end within 10 seconds";
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.out, row.out);
 
     // Every file is an input left as it was or one of the expected outputs.
     for (const auto& entry : fs::directory_iterator(dir)) {

@@ -14,24 +14,21 @@
 // that are gone, byte for byte.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using testsupport::readWhole;
 
 struct Case {
     std::string program;
@@ -40,13 +37,6 @@ struct Case {
 
 // Shown by the test runner in place of the bytes of a case.
 void PrintTo(const Case& c, std::ostream* os) { *os << c.program << "/" << c.folder.filename().string(); }
-
-std::string readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> readLines(const fs::path& path) {
     std::vector<std::string> lines;
@@ -83,55 +73,6 @@ std::map<std::string, std::string> filesBelow(const fs::path& root) {
     return files;
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome runProgram(const std::string& program, const std::vector<std::string>& args,
-                   const fs::path& directory, const fs::path& input) {
-    fs::path outPath = directory.parent_path() / (directory.filename().string() + ".stdout");
-    fs::path errPath = directory.parent_path() / (directory.filename().string() + ".stderr");
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(120);
-        int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0) _exit(121);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(122);
-    }
-    Outcome outcome;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    for (;;) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << program << " did not end within 60 seconds";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = readWhole(outPath);
-    outcome.err = readWhole(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return outcome;
-}
-
 std::vector<Case> allCases() {
     std::vector<Case> cases;
     fs::path root = KIT_CASES_DIR;
@@ -153,18 +94,20 @@ class EndToEnd : public testing::TestWithParam<Case> {};
 
 TEST_P(EndToEnd, MatchesExpectedFilesOutputAndStatus) {
     const Case& c = GetParam();
-    char pattern[] = "/tmp/kit-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    fs::path sandbox = fs::path(pattern) / "run";
+    testsupport::ScratchDirectory scratch("kit-e2e");
+    fs::path sandbox = scratch.path() / "run";
     fs::create_directory(sandbox);
     if (fs::exists(c.folder / "in")) {
         fs::copy(c.folder / "in", sandbox, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
     std::vector<std::string> args;
     for (const auto& line : readLines(c.folder / "args")) args.push_back(substitute(line, c));
-    fs::path input = fs::exists(c.folder / "stdin") ? c.folder / "stdin" : fs::path();
+    testsupport::RunOptions options;
+    if (fs::exists(c.folder / "stdin")) options.input = c.folder / "stdin";
 
-    Outcome outcome = runProgram(std::string(KIT_BIN_DIR) + "/" + c.program, args, sandbox, input);
+    testsupport::ProgramRun outcome =
+        testsupport::runProgram(std::string(KIT_BIN_DIR) + "/" + c.program, args, sandbox, options);
+    EXPECT_FALSE(outcome.timedOut) << c.program << " did not end within 60 seconds";
 
     int expectedStatus = 0;
     if (fs::exists(c.folder / "status")) expectedStatus = std::stoi(readWhole(c.folder / "status"));
@@ -193,7 +136,6 @@ TEST_P(EndToEnd, MatchesExpectedFilesOutputAndStatus) {
     for (const auto& [name, bytes] : actualFiles) {
         EXPECT_TRUE(expectedFiles.count(name)) << "unexpected file " << name << ": " << bytes;
     }
-    fs::remove_all(pattern);
 }
 
 std::string caseName(const testing::TestParamInfo<Case>& info) {

@@ -1,0 +1,61 @@
+// What the kit's tests share: scratch directories, whole files, and running a built program in a
+// directory of its own with its standard streams captured.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+std::string readWhole(const fs::path& path);
+// Writes the bytes exactly, making the folders on the way.
+void writeFile(const fs::path& path, std::string_view bytes);
+
+// A fresh directory below /tmp, removed with everything in it at the end of its scope.
+class ScratchDirectory {
+public:
+    explicit ScratchDirectory(const std::string& prefix = "kit-test");
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Moves the test into a scratch directory for its lifetime, for code that works in the current
+// directory.
+class InScratchDirectory {
+public:
+    explicit InScratchDirectory(const std::string& prefix = "kit-test");
+    ~InScratchDirectory();
+    const fs::path& path() const { return scratch_.path(); }
+
+private:
+    ScratchDirectory scratch_;
+    fs::path previous_;
+};
+
+struct ProgramRun {
+    int status = -1;  // the exit status, or 128 + the signal that ended the program
+    std::string out;
+    std::string err;
+    bool timedOut = false;
+};
+
+struct RunOptions {
+    fs::path input = "/dev/null";  // the file given as standard input
+    int limitSeconds = 60;          // then the program is killed and timedOut set
+};
+
+// Runs the program with the arguments in the directory; its standard output and error are
+// captured outside the directory, so they add nothing to it.
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                      const fs::path& directory, const RunOptions& options = {});
+
+}  // namespace testsupport
