@@ -2,20 +2,6 @@
 
 namespace job::plain {
 
-namespace {
-
-using Working = long double;
-
-// The weight of job k, from the prefix weights.
-Working weight(const Jobs& jobs, int k) { return jobs.wsum[k] - jobs.wsum[k - 1]; }
-
-// The total weight of the jobs outside a..b: the first sum, then the difference.
-Working outside(const Jobs& jobs, int a, int b) {
-    return (jobs.wsum[a - 1] + jobs.wsum[jobs.n]) - jobs.wsum[b];
-}
-
-}  // namespace
-
 void computeSweep(const Jobs& jobs, Matrix& sweep) {
     const Working* P = jobs.pos;
     for (int i = 1; i <= jobs.n - 1; ++i) {

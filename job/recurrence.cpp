@@ -5,20 +5,6 @@
 
 namespace job {
 
-namespace {
-
-using Working = long double;
-
-// The weight of job k, from the prefix weights.
-Working weight(const Jobs& jobs, int k) { return jobs.wsum[k] - jobs.wsum[k - 1]; }
-
-// The total weight of the jobs outside a..b: the first sum, then the difference.
-Working outside(const Jobs& jobs, int a, int b) {
-    return (jobs.wsum[a - 1] + jobs.wsum[jobs.n]) - jobs.wsum[b];
-}
-
-}  // namespace
-
 Matrix::~Matrix() {
     for (double* block : rows_) std::free(block);
 }

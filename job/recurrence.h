@@ -32,6 +32,17 @@ struct Jobs {
     kit::Real6 wsum[MaxJobs + 1] = {};
 };
 
+// Every operation of the recurrence is one operation in working precision.
+using Working = long double;
+
+// The weight of job k, from the prefix weights.
+inline Working weight(const Jobs& jobs, int k) { return jobs.wsum[k] - jobs.wsum[k - 1]; }
+
+// The total weight of the jobs outside a..b: the first sum, then the difference.
+inline Working outside(const Jobs& jobs, int a, int b) {
+    return (jobs.wsum[a - 1] + jobs.wsum[jobs.n]) - jobs.wsum[b];
+}
+
 // A state that no walk of the recurrence reaches. It is kept apart from every cost: no Real6
 // value is infinite, so any cost beats it, and no candidate is ever formed from it.
 inline constexpr double Unreachable = std::numeric_limits<double>::infinity();
