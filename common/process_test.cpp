@@ -8,18 +8,16 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 class ProcessTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kit-process-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    testsupport::ScratchDirectory scratch_{"kit-process"};
+    const fs::path& dir_ = scratch_.path();
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -35,7 +33,6 @@ protected:
         return text.str();
     }
 
-    fs::path dir_;
 };
 
 TEST_F(ProcessTest, FindsByCaseAndWithoutTheExeEnding) {

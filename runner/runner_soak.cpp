@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -25,14 +27,8 @@ const std::string Runner = std::string(KIT_BIN_DIR) + "/runner";
 const std::string Contestant = std::string(KIT_HELPERS_DIR) + "/runner_answer";
 constexpr int Runs = 200;
 
-std::string readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeWhole(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using testsupport::readWhole;
+void writeWhole(const fs::path& path, const std::string& text) { testsupport::writeFile(path, text); }
 
 struct RunResult {
     int status = -1;

@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "support.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -37,16 +39,8 @@ namespace {
 const std::string Runner = std::string(KIT_BIN_DIR) + "/runner";
 std::string helper(const std::string& name) { return std::string(KIT_HELPERS_DIR) + "/" + name; }
 
-std::string readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeWhole(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testsupport::readWhole;
+void writeWhole(const fs::path& path, const std::string& text) { testsupport::writeFile(path, text); }
 
 // How the runner is started.
 struct Options {
