@@ -24,11 +24,11 @@ long double referenceReal6(long double value) {
 }
 
 // The same value with the same bits (a zero keeps its sign).
-void expectAsReference(long double value) {
+testing::AssertionResult roundsAsReference(long double value) {
     long double expected = referenceReal6(value);
     long double got = toReal6(value);
-    EXPECT_EQ(std::memcmp(&expected, &got, 10), 0)
-        << std::hexfloat << value << " -> " << got << ", not " << expected;
+    if (std::memcmp(&expected, &got, 10) == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << std::hexfloat << value << " -> " << got << ", not " << expected;
 }
 
 TEST(Real6, AgreesWithTheReferenceAtItsEdges) {
@@ -37,14 +37,14 @@ TEST(Real6, AgreesWithTheReferenceAtItsEdges) {
         for (long double unit :
              {1.0L, 1.0L + ulp, 1.0L + ulp / 2, 1.0L + ulp / 2 - 0x1p-63L, 1.0L + 3 * ulp / 2,
               2.0L - ulp / 2, 2.0L - ulp / 2 - 0x1p-63L, 2.0L - 0x1p-63L, 1.0L / 10, 1.0L / 3}) {
-            expectAsReference(unit * scale);
-            expectAsReference(-unit * scale);
+            EXPECT_TRUE(roundsAsReference(unit * scale));
+            EXPECT_TRUE(roundsAsReference(-unit * scale));
         }
     }
     for (long double value : {0.0L, -0.0L, 0x1p-129L, 0x1p-128L - 0x1p-191L, -0x1p-128L,
                               0x1p-16400L, 0x1p127L - 0x1p87L, 0x1p127L - 0x1p86L - 0x1p63L,
                               -(0x1p127L - 0x1p86L - 0x1p63L), 0x1p126L}) {
-        expectAsReference(value);
+        EXPECT_TRUE(roundsAsReference(value));
     }
 }
 
@@ -59,7 +59,7 @@ TEST(Real6, AgreesWithTheReferenceOnRandomBits) {
         std::memcpy(&value, &significand, 8);
         std::memcpy(reinterpret_cast<char*>(&value) + 8, &signExponent, 2);
         if (std::fabs(value) >= 0x1p127L - 0x1p86L) continue;  // overflows: tested below
-        expectAsReference(value);
+        EXPECT_TRUE(roundsAsReference(value));
     }
 }
 

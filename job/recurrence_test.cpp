@@ -380,17 +380,17 @@ TEST(Recurrence, MatchesThePlainTranscriptionBitForBit) {
     std::mt19937_64 random(8);
     for (int trial = 0; trial < 600; ++trial) {
         int n = trial % 3 == 0 ? 101 : 1 + static_cast<int>(random() % 101);
-        expectSameAsPlain(randomJobs(random, n), "trial " + std::to_string(trial));
+        ASSERT_NO_FATAL_FAILURE(expectSameAsPlain(randomJobs(random, n), "trial " + std::to_string(trial)));
     }
     // Every start job of the largest test, the ends and the middle above all, which fill the
     // solver's tables of terms to their edges.
     for (int m = 1; m <= 101; ++m) {
         Jobs jobs = randomJobs(random, 101);
         jobs.m = m;
-        expectSameAsPlain(jobs, "start " + std::to_string(m));
+        ASSERT_NO_FATAL_FAILURE(expectSameAsPlain(jobs, "start " + std::to_string(m)));
     }
-    expectSameAsPlain(makeJobs(2, {0, 10, 30}, {1, 5, 3}), "worked example");
-    expectSameAsPlain(makeJobs(1, {0, 1e25L}, {0, 1000000}), "beyond the mark");
+    ASSERT_NO_FATAL_FAILURE(expectSameAsPlain(makeJobs(2, {0, 10, 30}, {1, 5, 3}), "worked example"));
+    ASSERT_NO_FATAL_FAILURE(expectSameAsPlain(makeJobs(1, {0, 1e25L}, {0, 1000000}), "beyond the mark"));
 }
 
 // Where candidates reach 2^127 the plain steps stop with 205; the solver's must stop exactly

@@ -161,7 +161,7 @@ TEST(Greedy, ChoosesThePlainRulesMoveOnEveryBoardOfSmallGames) {
 TEST(Greedy, PlaysThePlainRulesGameOnEveryTestOfSmallGames) {
     for (int n = 1; n <= 7; ++n) {
         for (const std::vector<int>& cells : everyTest(n)) {
-            for (GiverOrder order : BothOrders) expectSamePlayOut(cells, order);
+            for (GiverOrder order : BothOrders) ASSERT_NO_FATAL_FAILURE(expectSamePlayOut(cells, order));
         }
     }
 }
@@ -180,7 +180,7 @@ TEST(Greedy, PlaysThePlainRulesGameOnRandomTestsUpToThirtyCells) {
                 --cells[from];
                 ++cells[to];
             }
-            for (GiverOrder order : BothOrders) expectSamePlayOut(cells, order);
+            for (GiverOrder order : BothOrders) ASSERT_NO_FATAL_FAILURE(expectSamePlayOut(cells, order));
         }
     }
 }
