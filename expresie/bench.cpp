@@ -4,7 +4,6 @@
 // exactly 200 pairs, the most a query may hold.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "equal.h"
+#include "support.h"
 #include "lexer.h"
 #include "terms.h"
 #include "textin.h"
@@ -38,31 +38,8 @@ std::string largestInput() {
     return text + "EOE\r\n";
 }
 
-class Input {
-public:
-    Input() {
-        char pattern[] = "/tmp/expresie-bench-XXXXXX";
-        int fd = mkstemp(pattern);
-        std::string text = largestInput();
-        if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-            std::abort();
-        }
-        ::close(fd);
-        path_ = pattern;
-        bytes_ = text.size();
-    }
-    ~Input() { std::remove(path_.c_str()); }
-
-    const std::string& path() const { return path_; }
-    size_t bytes() const { return bytes_; }
-
-private:
-    std::string path_;
-    size_t bytes_ = 0;
-};
-
-const Input& input() {
-    static Input file;
+const testsupport::TemporaryFile& input() {
+    static testsupport::TemporaryFile file(largestInput(), "expresie-bench");
     return file;
 }
 

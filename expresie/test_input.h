@@ -4,12 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "lexer.h"
+#include "support.h"
 #include "terms.h"
 #include "textin.h"
 
@@ -19,17 +18,11 @@ namespace expresie {
 // first token read.
 inline void startOn(const std::string& text) {
     static std::unique_ptr<kit::TextIn> in;
-    static std::string path;
-    if (!path.empty()) std::remove(path.c_str());
-    char pattern[] = "/tmp/expresie-test-XXXXXX";
-    int fd = mkstemp(pattern);
-    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-        std::abort();
-    }
-    ::close(fd);
-    path = pattern;
+    static std::unique_ptr<testsupport::TemporaryFile> file;
+    in.reset();
+    file = std::make_unique<testsupport::TemporaryFile>(text, "expresie-test");
     in = std::make_unique<kit::TextIn>();
-    in->open(path);
+    in->open(file->path());
     startLexer(*in);
     startCells();
     nextToken();

@@ -3,35 +3,14 @@
 // one of half a million reals (positions with fractions and exponents), read to the end.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "support.h"
 #include "textin.h"
 
 namespace {
 
-class LargeFile {
-public:
-    explicit LargeFile(const std::string& text) : bytes_(text.size()) {
-        char pattern[] = "/tmp/kit-numbers-bench-XXXXXX";
-        int fd = mkstemp(pattern);
-        if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-            std::abort();
-        }
-        ::close(fd);
-        path_ = pattern;
-    }
-    ~LargeFile() { std::remove(path_.c_str()); }
-    const std::string& path() const { return path_; }
-    size_t bytes() const { return bytes_; }
-
-private:
-    std::string path_;
-    size_t bytes_;
-};
+using LargeFile = testsupport::TemporaryFile;
 
 std::string integersText(int count) {
     std::string text;
@@ -55,7 +34,7 @@ std::string realsText(int count) {
 
 void ReadIntegers(benchmark::State& state) {
     const int count = 1000000;
-    LargeFile file(integersText(count));
+    LargeFile file(integersText(count), "kit-numbers-bench");
     for (auto _ : state) {
         kit::TextIn in;
         in.open(file.path());
@@ -70,7 +49,7 @@ BENCHMARK(ReadIntegers)->Unit(benchmark::kMillisecond);
 
 void ReadReals(benchmark::State& state) {
     const int count = 500000;
-    LargeFile file(realsText(count));
+    LargeFile file(realsText(count), "kit-numbers-bench");
     for (auto _ : state) {
         kit::TextIn in;
         in.open(file.path());

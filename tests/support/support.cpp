@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -37,6 +38,25 @@ ScratchDirectory::~ScratchDirectory() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
 }
+
+TemporaryFile::TemporaryFile(std::string_view bytes, const std::string& prefix) : bytes_(bytes.size()) {
+    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+    int fd = mkstemp(pattern.data());
+    if (fd < 0) throw std::runtime_error("mkstemp " + pattern);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            close(fd);
+            throw std::runtime_error("write " + pattern);
+        }
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    path_ = pattern;
+}
+
+TemporaryFile::~TemporaryFile() { std::remove(path_.c_str()); }
 
 InScratchDirectory::InScratchDirectory(const std::string& prefix)
     : scratch_(prefix), previous_(fs::current_path()) {

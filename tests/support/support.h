@@ -28,6 +28,21 @@ private:
     fs::path path_;
 };
 
+// A fresh file below /tmp holding the given bytes, removed at the end of its scope.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string_view bytes, const std::string& prefix = "kit-test");
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const std::string& path() const { return path_; }
+    size_t bytes() const { return bytes_; }
+
+private:
+    std::string path_;
+    size_t bytes_;
+};
+
 // Moves the test into a scratch directory for its lifetime, for code that works in the current
 // directory.
 class InScratchDirectory {
