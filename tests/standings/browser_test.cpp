@@ -2,7 +2,7 @@
 // built must show every contestant and every total in rank order, a name holding <script> as
 // text, and no script element at all. A screenshot of the page with one row opened is taken too;
 // with KIT_STANDINGS_SAMPLE naming a folder, the sample page and its screenshot are kept there for
-// a person to look at.
+// a person to look at. KIT_CHROMIUM names another browser than /usr/bin/chromium.
 //
 // Chromium runs in a process group of its own with a private profile in a scratch folder and a
 // time bound; this test is the reaper of everything it starts, and checks that nothing is left.
@@ -32,7 +32,12 @@ using contest::RunResult;
 using contest::Verdict;
 using standingstest::run;
 
-constexpr const char* Chromium = "/usr/bin/chromium";
+// Debian's chromium, or the browser that KIT_CHROMIUM names.
+std::string chromium() {
+    const char* named = std::getenv("KIT_CHROMIUM");
+    return named != nullptr && *named != '\0' ? named : "/usr/bin/chromium";
+}
+
 constexpr int ChromiumSeconds = 90;
 
 struct BrowserRun {
@@ -88,7 +93,8 @@ BrowserRun runChromium(const std::vector<std::string>& options, const fs::path& 
                        const fs::path& outPath) {
     BrowserRun result;
     fs::path errPath = scratch / "chromium.log";
-    std::vector<std::string> words{Chromium,
+    std::string program = chromium();
+    std::vector<std::string> words{program,
                                    "--headless",
                                    // The page is the kit's own, local, and forbids every script and
                                    // fetch; a root user (as in CI) cannot have the sandbox at all.
@@ -126,7 +132,7 @@ BrowserRun runChromium(const std::vector<std::string>& options, const fs::path& 
         if (in < 0 || out < 0 || err < 0) _exit(121);
         if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(121);
         if (setenv("HOME", home.c_str(), 1) != 0) _exit(121);
-        execv(Chromium, argv.data());
+        execv(program.c_str(), argv.data());
         _exit(122);
     }
     setpgid(pid, pid);  // also here, so that the group exists whichever of the two runs first
@@ -284,9 +290,9 @@ std::vector<RenderedRow> expectedRows(const Results& results) {
 class StandingsInBrowser : public testing::Test {
 protected:
     void SetUp() override {
-        if (access(Chromium, X_OK) != 0) {
-            GTEST_SKIP() << Chromium << " is missing: install Debian's package chromium to open the page "
-                         << "in a browser";
+        if (access(chromium().c_str(), X_OK) != 0) {
+            GTEST_SKIP() << chromium() << " is missing: install Debian's package chromium to open the "
+                         << "page in a browser";
         }
     }
 };
