@@ -100,6 +100,7 @@ BrowserRun runChromium(const std::vector<std::string>& options, const fs::path& 
                                    // fetch; a root user (as in CI) cannot have the sandbox at all.
                                    "--no-sandbox",
                                    "--disable-gpu",
+                                   "--disable-dev-shm-usage",  // a container's /dev/shm is small
                                    "--no-first-run",
                                    "--no-default-browser-check",
                                    "--disable-extensions",
