@@ -179,7 +179,8 @@ std::string contestantRow(const Table& table, const Standing& standing, const Ru
 std::string legend() {
     std::string out = "<div class=\"legend\"><strong>Legend</strong>";
     for (const VerdictLook& look : Looks) {
-        out += "<span class=\"key\">" + verdictBadge(look.verdict) + " " + std::string(look.meaning) + "</span>";
+        out +=
+            "<span class=\"key\">" + verdictBadge(look.verdict) + " " + std::string(look.meaning) + "</span>";
     }
     out += "<span class=\"key\"><span class=\"alone\">alone</span> graded again alone after the parallel "
            "pass, nothing else running; that result stands</span>"

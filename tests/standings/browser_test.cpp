@@ -162,7 +162,8 @@ BrowserRun runChromium(const std::vector<std::string>& options, const fs::path& 
 
 std::string decodeEntities(const std::string& text) {
     const std::pair<std::string, std::string> entities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", "\xC2\xA0"}, {"&amp;", "&"},
+        {"&lt;", "<"},  {"&gt;", ">"},          {"&quot;", "\""},
+        {"&#39;", "'"}, {"&nbsp;", "\xC2\xA0"}, {"&amp;", "&"},
     };
     std::string out;
     for (size_t i = 0; i < text.size();) {
@@ -194,7 +195,8 @@ size_t startTagEnd(const std::string& dom, size_t position) {
 
 // The text of the first element after position whose start tag begins with the given text, and
 // which holds no element of its own.
-std::optional<std::string> textOf(const std::string& dom, const std::string& startTag, size_t from, size_t to) {
+std::optional<std::string> textOf(const std::string& dom, const std::string& startTag, size_t from,
+                                  size_t to) {
     size_t at = dom.find(startTag, from);
     if (at == std::string::npos || at >= to) return std::nullopt;
     size_t open = startTagEnd(dom, at);
@@ -235,7 +237,8 @@ Results sampleContest() {
         std::vector<Verdict> verdicts;  // job 0..2, zumbarel 0..2, expresie 0..2
     };
     using V = Verdict;
-    const V c = V::Correct, w = V::Wrong, a = V::Absent, t = V::TimeOut, n = V::NotSubmitted, s = V::NotStarted;
+    const V c = V::Correct, w = V::Wrong, a = V::Absent, t = V::TimeOut, n = V::NotSubmitted,
+            s = V::NotStarted;
     const std::vector<Entry> entries{
         {"Ioana Popescu", {c, c, c, c, c, c, c, c, w}},
         {"<script>alert(\"pwned\")</script>", {c, c, w, c, c, c, c, c, t}},
@@ -315,7 +318,8 @@ TEST_F(StandingsInBrowser, RenderedTableShowsEveryContestantAndTotalAndAScriptNa
     EXPECT_EQ(expectedRows(results), rows);
     ASSERT_EQ(7u, rows.size());
     EXPECT_EQ("<script>alert(\"pwned\")</script>", rows[1].name) << "the name is text, shown as it is";
-    EXPECT_EQ(std::string::npos, lowered(rendered).find("<script")) << "no script element, from a name or else";
+    EXPECT_EQ(std::string::npos, lowered(rendered).find("<script"))
+        << "no script element, from a name or else";
     EXPECT_EQ(std::string::npos, lowered(rendered).find("<img")) << "no image element from a name";
     // Every run's coloured mark, and every contestant's table of tests, reached the DOM.
     size_t marks = 0;
@@ -329,7 +333,8 @@ TEST_F(StandingsInBrowser, RenderedTableShowsEveryContestantAndTotalAndAScriptNa
 // The PNG's width and height from its header chunk, or 0 and 0 when it is no PNG.
 std::pair<unsigned, unsigned> pngSize(const std::string& png) {
     const std::string signature = "\x89PNG\r\n\x1a\n";
-    if (png.size() < 24 || png.compare(0, signature.size(), signature) != 0 || png.compare(12, 4, "IHDR") != 0) {
+    if (png.size() < 24 || png.compare(0, signature.size(), signature) != 0 ||
+        png.compare(12, 4, "IHDR") != 0) {
         return {0, 0};
     }
     auto word = [&png](size_t at) {
@@ -353,8 +358,9 @@ TEST_F(StandingsInBrowser, ScreenshotOfThePageWithOneRowOpened) {
     testsupport::writeFile(pagePath, page);
 
     fs::path png = scratch.path() / "standings.png";
-    BrowserRun browser = runChromium({"--screenshot=" + png.string(), "--window-size=1200,900", "--hide-scrollbars"},
-                                     pagePath, scratch.path(), scratch.path() / "stdout");
+    BrowserRun browser =
+        runChromium({"--screenshot=" + png.string(), "--window-size=1200,900", "--hide-scrollbars"}, pagePath,
+                    scratch.path(), scratch.path() / "stdout");
     ASSERT_TRUE(browser.started) << browser.log;
     ASSERT_FALSE(browser.timedOut) << browser.log;
     EXPECT_EQ(0, browser.status) << browser.log;

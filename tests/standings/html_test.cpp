@@ -135,7 +135,8 @@ TEST(StandingsHtml, EveryContestantOpensOntoItsRunsInRankOrder) {
     EXPECT_EQ(results.size(), countOf(html, "<i class=\"dot "));
     EXPECT_EQ(3u, countOf(html, "<tbody><tr><th colspan=\"9\">job \xC2\xB7 "));
     EXPECT_EQ(3u, countOf(html, "<tbody><tr><th colspan=\"9\">expresie \xC2\xB7 "));
-    EXPECT_NE(std::string::npos, html.find("<span class=\"rank num\">1</span><span class=\"name\" title=\"Ana\">"));
+    EXPECT_NE(std::string::npos,
+              html.find("<span class=\"rank num\">1</span><span class=\"name\" title=\"Ana\">"));
     EXPECT_NE(std::string::npos, html.find("<span class=\"total num\">20</span></summary>"));
 }
 
@@ -145,8 +146,8 @@ TEST(StandingsHtml, EachVerdictHasItsColourAndTheLegendShowsThemAll) {
     EXPECT_NE(std::string::npos, html.find("<div class=\"legend\">"));
     for (const contest::RunResult& result : results) {
         std::string word(contest::verdictWord(result.verdict));
-        EXPECT_NE(std::string::npos, html.find(".verdict." + word + " { color: var(--" + word + "); background: var(--" +
-                                               word + "-bg); }"))
+        EXPECT_NE(std::string::npos, html.find(".verdict." + word + " { color: var(--" + word +
+                                               "); background: var(--" + word + "-bg); }"))
             << word;
         // Once in the legend and once in the run's row.
         EXPECT_EQ(2u, countOf(html, "<span class=\"verdict " + word + "\">")) << word;
@@ -161,7 +162,9 @@ TEST(StandingsHtml, ShowsWhichRunsWereConfirmedAlone) {
     RunResult near = run("Ana", "job", 2, Verdict::Correct, 10);
     near.confirmedAlone = true;
     std::string html = page({slow, quick, near});
-    EXPECT_EQ(2u, countOf(html, "<span class=\"alone\" title=\"graded again alone; this result stands\">alone</span>"));
+    EXPECT_EQ(
+        2u,
+        countOf(html, "<span class=\"alone\" title=\"graded again alone; this result stands\">alone</span>"));
     EXPECT_NE(std::string::npos, html.find("3 runs, 2 confirmed alone"));
 }
 
