@@ -183,4 +183,22 @@ TEST(StandingsHtml, ShowsTimeMemoryAndTheDifferenceLineByLine) {
                         "<td><pre>Tu: 1 2\nOK: 1 3</pre></td></tr>"));
 }
 
+
+TEST(StandingsHtml, TheDifferenceCellHasOneLinePerLineOfTheText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "<td></td></tr>"},
+        {"Tu: 1\nOK: 2", "<td><pre>Tu: 1\nOK: 2</pre></td></tr>"},
+        {"Tu: 1\r\nOK: 2\r\n", "<td><pre>Tu: 1\nOK: 2</pre></td></tr>"},
+        {"Tu: 1\n\nOK: 2\n", "<td><pre>Tu: 1\n\nOK: 2</pre></td></tr>"},
+        {"Tu: a\rb\n", "<td><pre>Tu: a\\x0Db</pre></td></tr>"},
+        {"Tu: <b>\tx</b>", "<td><pre>Tu: &lt;b&gt;\\x09x&lt;/b&gt;</pre></td></tr>"},
+    };
+    for (const auto& [difference, cell] : cases) {
+        RunResult wrong = run("Ana", "job", 0, Verdict::Wrong, 0);
+        wrong.firstDifference = difference;
+        std::string html = page({wrong});
+        EXPECT_NE(std::string::npos, html.find("<td>itself</td>" + cell)) << difference;
+    }
+}
+
 }  // namespace
