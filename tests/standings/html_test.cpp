@@ -183,7 +183,6 @@ TEST(StandingsHtml, ShowsTimeMemoryAndTheDifferenceLineByLine) {
                         "<td><pre>Tu: 1 2\nOK: 1 3</pre></td></tr>"));
 }
 
-
 TEST(StandingsHtml, TheDifferenceCellHasOneLinePerLineOfTheText) {
     const std::pair<std::string, std::string> cases[] = {
         {"", "<td></td></tr>"},
