@@ -28,6 +28,7 @@
 #include "args.h"
 #include "names.h"
 #include "numbers.h"
+#include "startup.h"
 #include "stop.h"
 #include "textin.h"
 #include "textout.h"
@@ -119,6 +120,7 @@ void writeVerdict(const Marking& marking, const std::string& t, int earned,
 }  // namespace
 
 int main(int argc, char** argv) {
+    kit::prepareStandardStreams();
     kit::Arguments arguments(argc, argv);
     const std::string test = checkedTest(arguments.at(1));
     const std::string& contestant = arguments.at(2);

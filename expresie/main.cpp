@@ -20,6 +20,7 @@
 // equal.* (the pairs of one query, resolving names, equality).
 #include "equal.h"
 #include "lexer.h"
+#include "startup.h"
 #include "terms.h"
 #include "textin.h"
 #include "textout.h"
@@ -44,6 +45,7 @@ void answerQueries(kit::TextOut& out) {
 }  // namespace
 
 int main() {
+    kit::prepareStandardStreams();
     kit::TextIn in;
     in.open("expresie.in");
     kit::TextOut out;
