@@ -73,28 +73,43 @@ std::string privateNameBeside(const std::string& name) {
     return name.substr(0, base) + "." + name.substr(base) + "." + std::to_string(::getpid()) + ".new";
 }
 
-// Makes the file name holding text, locked, when no entry of that name exists: the file is made
+bool hasNoHardLinks(int err) { return err == EPERM || err == EOPNOTSUPP || err == EMLINK; }
+
+// Locks fd's file as append does and writes text to it; fd is closed on a failure.
+int lockAndWrite(int fd, std::string_view text, int& error) {
+    error = lockForAppending(fd);
+    if (error == 0) error = writeWhole(fd, text);
+    if (error == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// Makes the file name holding text, locked, when no entry of that name exists. The file is made
 // under a private name and linked to its own, which fails when the name was taken meanwhile, so
-// that no other program ever finds the file without its text. Returns the descriptor, or -1 with
-// errno set (EEXIST when the name was taken).
+// that no other program ever finds the file without its text. On a file system without hard
+// links it is made in place, exclusively, and the text written at once. Returns the descriptor,
+// or -1 with the error set (TextOut::NameTaken when the name was taken).
 int createHolding(const std::string& name, std::string_view text, int& error) {
+    constexpr int Flags = O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
     const std::string privateName = privateNameBeside(name);
-    int fd = ::open(privateName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = ::open(privateName.c_str(), Flags | O_TRUNC, 0666);
     if (fd < 0) {
         error = errorNumber(errno, Operation::Create);
         return -1;
     }
-    error = lockForAppending(fd);
-    if (error == 0) error = writeWhole(fd, text);
-    if (error == 0 && ::link(privateName.c_str(), name.c_str()) != 0) {
-        error = errno == EEXIST ? TextOut::NameTaken : errorNumber(errno, Operation::Create);
-    }
+    fd = lockAndWrite(fd, text, error);
+    int linkError = fd >= 0 && ::link(privateName.c_str(), name.c_str()) != 0 ? errno : 0;
     ::unlink(privateName.c_str());
-    if (error != 0) {
-        ::close(fd);
-        return -1;
+    if (fd < 0) return -1;
+    if (linkError == 0) return fd;
+    ::close(fd);
+    if (hasNoHardLinks(linkError)) {
+        fd = ::open(name.c_str(), Flags | O_EXCL, 0666);
+        if (fd >= 0) return lockAndWrite(fd, text, error);
+        linkError = errno;
     }
-    return fd;
+    error = linkError == EEXIST ? TextOut::NameTaken : errorNumber(linkError, Operation::Create);
+    return -1;
 }
 
 }  // namespace
