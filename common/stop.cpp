@@ -142,6 +142,12 @@ void refuseData(std::string_view text) {
     endRun(ExitDataError);
 }
 
+void kitFault(std::string_view text) {
+    flushAllPending();
+    sayLine(text);
+    endRun(ExitKitFault);
+}
+
 void refuseUsage(std::string_view text) {
     flushAllPending();
     sayLine(text);

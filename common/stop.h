@@ -7,6 +7,8 @@
 //   refuseData(text)        input outside a task's rules: one line of text, exit status 65.
 //   refuseUsage(text)       a command line that names nothing usable: one line, exit status 64.
 //   stopProgram(status)     a program's own stop (expresie's messages, for one).
+//   kitFault(text)          a call that breaks its stated precondition, a fault of the kit itself
+//                           that no input can cause: one line of text, exit status 70.
 //
 // Every one of them first writes out every line still pending for an open output file, so no
 // answer or score line already written is ever lost.
@@ -33,6 +35,7 @@ enum class Operation { Open, Create, Read, Write, Close, Start };
 
 inline constexpr int ExitDataError = 65;
 inline constexpr int ExitUsage = 64;
+inline constexpr int ExitKitFault = 70;
 
 inline constexpr int ErrorFileNotFound = 2;
 inline constexpr int ErrorPathNotFound = 3;
@@ -59,6 +62,7 @@ int errorNumber(int err, Operation op);
 [[noreturn]] void refuseData(std::string_view text);
 [[noreturn]] void refuseUsage(std::string_view text);
 [[noreturn]] void stopProgram(int status);
+[[noreturn]] void kitFault(std::string_view text);
 
 // A test harness that runs a program's code inside its own process (a fuzz target) sets a
 // handler here: every stop above then calls it with the exit status, after writing its line and
