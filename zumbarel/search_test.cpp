@@ -16,11 +16,6 @@ void startRun(int cells) {
     buildMemoTable();
 }
 
-Position positionOf(const std::vector<int>& cells) {
-    Position position {};
-    for (size_t i = 0; i < cells.size(); ++i) position[i + 1] = static_cast<uint8_t>(cells[i]);
-    return position;
-}
 
 std::vector<int> repeated(std::initializer_list<std::pair<int, int>> runs) {
     std::vector<int> cells;
@@ -56,7 +51,7 @@ TEST(Solver, KnownOutcomes) {
 // with values of states that do not exist.
 TEST(SolverDeathTest, SolvePositionStopsOnAStateOutsideTheGame) {
     startRun(3);
-    const int32_t zeroTwoFour = rankPosition(positionOf({0, 2, 4}));  // one 2-cell
+    const int32_t zeroTwoFour = rankPosition(positionOf(std::vector<int>{0, 2, 4}));  // one 2-cell
     EXPECT_EXIT(solvePosition(zeroTwoFour, 2), testing::ExitedWithCode(kit::ExitKitFault), "");
     EXPECT_EXIT(solvePosition(0, 0), testing::ExitedWithCode(kit::ExitKitFault), "");
     EXPECT_EXIT(solvePosition(positionCount + 1, 0), testing::ExitedWithCode(kit::ExitKitFault), "");
