@@ -81,8 +81,6 @@ void openScoreFile(kit::TextOut& file, const std::string& name, std::string_view
     kit::runtimeError(error, kit::Place::Open);
 }
 
-std::string numberText(int32_t value) { return kit::formatInteger(value); }
-
 struct Marking {
     Verdict verdict = Verdict::Absent;
     std::string answer;  // the contestant's number, or the text taken when it is malformed
@@ -97,7 +95,7 @@ Marking markAnswer(kit::TextIn& answerFile, kit::TextIn& reference) {
     answerFile.skipLine();
     marking.expected = reference.readIntegerOrStop();
     reference.skipLine();
-    marking.answer = answer.malformed ? answer.text : numberText(answer.value);
+    marking.answer = answer.malformed ? answer.text : kit::formatInteger(answer.value);
     marking.verdict = (!answer.malformed && answer.value == marking.expected) ? Verdict::Correct
                                                                               : Verdict::Incorrect;
     return marking;
@@ -115,10 +113,10 @@ void writeVerdict(const Marking& marking, const std::string& t, int earned,
         kit::sayLine("Test " + t + " INCORECT 0 puncte");
         sheet.writeLine("Test " + t + " INCORECT 0 puncte");
         kit::sayLine("Numar obtinut    Tu:" + marking.answer);
-        kit::sayLine("                 OK:" + numberText(marking.expected));
+        kit::sayLine("                 OK:" + kit::formatInteger(marking.expected));
         break;
     case Verdict::Correct: {
-        const std::string line = "TESTUL " + t + " CORECT - " + numberText(earned) + " puncte";
+        const std::string line = "TESTUL " + t + " CORECT - " + kit::formatInteger(earned) + " puncte";
         kit::sayLine("CONCURENT: " + contestant);
         kit::sayLine(line);
         sheet.writeLine(line);
@@ -148,7 +146,7 @@ int main(int argc, char** argv) {
     if (answerFile.tryOpen("job.OUT") == 0) marking = markAnswer(answerFile, reference);
 
     const int earned = marking.verdict == Verdict::Correct ? testPoints[testNumber] : 0;
-    writeVerdict(marking, numberText(testNumber), earned, contestant, sheet);
+    writeVerdict(marking, kit::formatInteger(testNumber), earned, contestant, sheet);
     points.writeInteger(earned);
     points.endLine();
 

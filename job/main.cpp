@@ -38,7 +38,7 @@ int32_t readInteger(kit::TextIn& in) {
     return read.value;
 }
 
-kit::Real6 readReal(kit::TextIn& in) {
+kit::Real6InLongDouble readReal(kit::TextIn& in) {
     kit::RealRead read = in.readReal();
     if (read.malformed) kit::runtimeError(kit::ErrorInvalidNumber, kit::Place::Read);
     return kit::toReal6(read.value);
