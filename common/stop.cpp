@@ -62,11 +62,11 @@ StopHandler stopHandler = nullptr;
 Place placeOf(Operation op) {
     switch (op) {
     case Operation::Open:
-    case Operation::Create: return Place::Open;
+    case Operation::ChangeEntry: return Place::Open;
     case Operation::Read: return Place::Read;
     case Operation::Write: return Place::Write;
     case Operation::Close: return Place::Close;
-    case Operation::Start: return Place::Start;
+    case Operation::ControlProcess: return Place::Start;
     }
     return Place::Open;
 }

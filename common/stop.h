@@ -29,9 +29,16 @@ enum class Place : unsigned {
     Start = 7,
 };
 
-// What kind of file operation failed; it picks the number of an error that has no number of its
-// own (a general failure while reading is a disk read error, while writing a disk write error).
-enum class Operation { Open, Create, Read, Write, Close, Start };
+// What kind of operation failed; it picks the number of an error that has no number of its own
+// (a general failure while reading is a disk read error, while writing a disk write error), and
+// the place of the run-time error line:
+//   Open            opening a file or a directory, or looking a path up (place 0001)
+//   ChangeEntry     changing a directory's entries: creating, linking, removing or renaming a
+//                   file or a directory (place 0001)
+//   Read, Write, Close  on an open file (places 0002, 0003, 0004)
+//   ControlProcess  starting, watching, signalling or waiting for a process, and what that needs
+//                   (signal masks and handlers, pipes, shared pages) (place 0007)
+enum class Operation { Open, ChangeEntry, Read, Write, Close, ControlProcess };
 
 inline constexpr int ExitDataError = 65;
 inline constexpr int ExitUsage = 64;
@@ -51,7 +58,7 @@ inline constexpr int ErrorRealOverflow = 205;
 //   EBADF 6 invalid file handle; ENOMEM, EAGAIN (no process could be made) 8 not enough memory; ENOEXEC 11 invalid format;
 //   EROFS 150 disk is write-protected; ENOSPC, EFBIG, EDQUOT 101 disk write error;
 //   EIO 100 on reading, 101 on writing; any other error: 100 for Read, 101 for Write and Close,
-//   5 for Open, Create and Start.
+//   5 for Open, ChangeEntry and ControlProcess.
 int errorNumber(int err, Operation op);
 
 [[noreturn]] void runtimeError(int number, Place place);
