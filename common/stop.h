@@ -78,7 +78,8 @@ using StopHandler = void (*)(int status);
 void setStopHandler(StopHandler handler);
 
 // Standard output, written at once and never buffered; failures to write it are ignored, since a
-// program must still finish its files when nobody reads its screen.
+// program must still finish its files when nobody reads its screen (prepareStandardStreams, in
+// startup.h, makes a write to a pipe without a reader such a failure, not the end of the run).
 void say(std::string_view text);
 void sayLine(std::string_view text);  // text, then CR LF
 
