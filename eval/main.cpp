@@ -9,7 +9,10 @@
 //   "job.OUT"      read: the contestant's answer, likewise; a file that cannot be opened is absent
 //   "PUNCTAJ.TXT"  appended: the points of the test, a bare number
 //   "borderou.rez" appended: the verdict line; a new sheet first gets "Problema JOB"
-// A score file is created only when no entry of its name exists in any spelling.
+// A score file is created only when no entry of its name exists in any spelling. Runs started side
+// by side in one directory share the score files: a new sheet appears holding its header, and
+// each run cuts, appends and closes a file while holding a lock on it, so no line is lost or
+// mixed.
 //
 // Verdicts (standard output, then the sheet line, then the points):
 //   absent     "Fisierul de iesire job.OUT ABSENT! - 0 puncte" / "Test t Fisierul ..." / 0
@@ -20,14 +23,16 @@
 // Exit status: 0 after a verdict; 64 when argument 1 is empty or starts with "/" (no file is
 // touched); otherwise the run-time error line and its number: 2 (or the error of the open) for
 // the reference file, before any other file is touched; the error of a score file that exists
-// but cannot be appended to; 106 for a reference that is not a 32-bit integer, before any line of
-// the test is written.
+// but cannot be appended to (5 for a directory); 106 for a reference that is not a 32-bit
+// integer, before any line of the test is written.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "args.h"
 #include "names.h"
 #include "numbers.h"
+#include "startup.h"
 #include "stop.h"
 #include "textin.h"
 #include "textout.h"
@@ -58,19 +63,23 @@ void openReference(kit::TextIn& reference, const std::string& name) {
     if (error != 0) kit::runtimeError(error, kit::Place::Open);
 }
 
-// Appends to the score file, or creates it when nothing of that name stands in the directory.
-// Returns true when it was created. Any other failure stops the run: creating over an entry
-// that exists but cannot be appended to would empty a score file of the contest.
-bool openScoreFile(kit::TextOut& file, const std::string& name) {
-    int error = file.tryAppend(name);
-    if (error == 0) return false;
-    if (kit::anyEntryNamed(name)) kit::runtimeError(error, kit::Place::Open);
-    error = file.tryCreate(name);
-    if (error != 0) kit::runtimeError(error, kit::Place::Open);
-    return true;
+// Appends to the score file, or creates it holding firstText when nothing of that name stands in
+// the directory. Any other failure stops the run: creating over an entry that exists but cannot
+// be appended to would empty a score file of the contest. Another run may create the file between
+// a try to append and a try to create: the second round then appends to it.
+void openScoreFile(kit::TextOut& file, const std::string& name, std::string_view firstText = "") {
+    int error = 0;
+    for (int round = 1; round <= 2; ++round) {
+        error = file.tryAppend(name);
+        if (error == 0) return;
+        if (kit::anyEntryNamed(name)) continue;
+        error = file.tryCreateNew(name, firstText);
+        if (error == 0) return;
+        if (error != kit::TextOut::NameTaken) break;
+        error = kit::ErrorAccessDenied;
+    }
+    kit::runtimeError(error, kit::Place::Open);
 }
-
-std::string numberText(int32_t value) { return kit::formatInteger(value); }
 
 struct Marking {
     Verdict verdict = Verdict::Absent;
@@ -86,7 +95,7 @@ Marking markAnswer(kit::TextIn& answerFile, kit::TextIn& reference) {
     answerFile.skipLine();
     marking.expected = reference.readIntegerOrStop();
     reference.skipLine();
-    marking.answer = answer.malformed ? answer.text : numberText(answer.value);
+    marking.answer = answer.malformed ? answer.text : kit::formatInteger(answer.value);
     marking.verdict = (!answer.malformed && answer.value == marking.expected) ? Verdict::Correct
                                                                               : Verdict::Incorrect;
     return marking;
@@ -104,10 +113,10 @@ void writeVerdict(const Marking& marking, const std::string& t, int earned,
         kit::sayLine("Test " + t + " INCORECT 0 puncte");
         sheet.writeLine("Test " + t + " INCORECT 0 puncte");
         kit::sayLine("Numar obtinut    Tu:" + marking.answer);
-        kit::sayLine("                 OK:" + numberText(marking.expected));
+        kit::sayLine("                 OK:" + kit::formatInteger(marking.expected));
         break;
     case Verdict::Correct: {
-        const std::string line = "TESTUL " + t + " CORECT - " + numberText(earned) + " puncte";
+        const std::string line = "TESTUL " + t + " CORECT - " + kit::formatInteger(earned) + " puncte";
         kit::sayLine("CONCURENT: " + contestant);
         kit::sayLine(line);
         sheet.writeLine(line);
@@ -119,6 +128,7 @@ void writeVerdict(const Marking& marking, const std::string& t, int earned,
 }  // namespace
 
 int main(int argc, char** argv) {
+    kit::prepareStandardStreams();
     kit::Arguments arguments(argc, argv);
     const std::string test = checkedTest(arguments.at(1));
     const std::string& contestant = arguments.at(2);
@@ -129,14 +139,14 @@ int main(int argc, char** argv) {
     kit::TextOut points;
     openScoreFile(points, "PUNCTAJ.TXT");
     kit::TextOut sheet;
-    if (openScoreFile(sheet, "borderou.rez")) sheet.writeLine("Problema JOB");
+    openScoreFile(sheet, "borderou.rez", "Problema JOB\r\n");
 
     Marking marking;
     kit::TextIn answerFile;
     if (answerFile.tryOpen("job.OUT") == 0) marking = markAnswer(answerFile, reference);
 
     const int earned = marking.verdict == Verdict::Correct ? testPoints[testNumber] : 0;
-    writeVerdict(marking, numberText(testNumber), earned, contestant, sheet);
+    writeVerdict(marking, kit::formatInteger(testNumber), earned, contestant, sheet);
     points.writeInteger(earned);
     points.endLine();
 

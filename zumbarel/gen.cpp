@@ -12,6 +12,7 @@
 
 #include "positions.h"
 #include "random.h"
+#include "startup.h"
 #include "textout.h"
 
 using namespace zumbarel;
@@ -36,6 +37,7 @@ void writeTest(kit::TextOut& out, const Position& position) {
 }  // namespace
 
 int main() {
+    kit::prepareStandardStreams();
     kit::Random random = kit::Random::seededFromTimeOfDay();
     kit::TextOut out;
     out.create("a.in");
