@@ -26,13 +26,15 @@
 // Exit status: 0 after a verdict; 64 when argument 1 is empty or starts with "/" (no file is
 // touched); otherwise the run-time error line and its number: 2 (or the error of the open) for
 // the reference file, and 106 for a reference line that holds no code, both before any other
-// file is touched; the error of a score file that exists but cannot be appended to.
+// file is touched; the error of a score file that exists but cannot be appended to (5 for a
+// directory).
 #include <string>
 #include <string_view>
 
 #include "args.h"
 #include "codelines.h"
 #include "scoring.h"
+#include "startup.h"
 #include "textin.h"
 
 namespace {
@@ -52,6 +54,7 @@ constexpr Task task = {"Problema ZUMBAREL", "zumbarel.OUT", "012"};
 }  // namespace
 
 int main(int argc, char** argv) {
+    kit::prepareStandardStreams();
     kit::Arguments arguments(argc, argv);
     const scoring::Test test = scoring::testOf(arguments.at(1));
     const std::string& contestant = arguments.at(2);

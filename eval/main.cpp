@@ -9,7 +9,10 @@
 //   "job.OUT"      read: the contestant's answer, likewise; a file that cannot be opened is absent
 //   "PUNCTAJ.TXT"  appended: the points of the test, a bare number
 //   "borderou.rez" appended: the verdict line; a new sheet first gets "Problema JOB"
-// A score file is created only when no entry of its name exists in any spelling.
+// A score file is created only when no entry of its name exists in any spelling. Runs started side
+// by side in one directory share the score files: a new sheet appears holding its header, and
+// each run cuts, appends and closes a file while holding a lock on it, so no line is lost or
+// mixed.
 //
 // Verdicts (standard output, then the sheet line, then the points):
 //   absent     "Fisierul de iesire job.OUT ABSENT! - 0 puncte" / "Test t Fisierul ..." / 0
@@ -20,14 +23,15 @@
 // Exit status: 0 after a verdict; 64 when argument 1 is empty or starts with "/" (no file is
 // touched); otherwise the run-time error line and its number: 2 (or the error of the open) for
 // the reference file, before any other file is touched; the error of a score file that exists
-// but cannot be appended to; 106 for a reference that is not a 32-bit integer, before any line of
-// the test is written.
+// but cannot be appended to (5 for a directory); 106 for a reference that is not a 32-bit
+// integer, before any line of the test is written.
 #include <cstdint>
 #include <string>
 
 #include "args.h"
 #include "numbers.h"
 #include "scoring.h"
+#include "startup.h"
 #include "stop.h"
 #include "textin.h"
 
@@ -57,6 +61,7 @@ scoring::Marking markAnswer(kit::TextIn& answerFile, kit::TextIn& reference) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kit::prepareStandardStreams();
     kit::Arguments arguments(argc, argv);
     const scoring::Test test = scoring::testOf(arguments.at(1));
     const std::string& contestant = arguments.at(2);

@@ -14,16 +14,22 @@ constexpr int pointsTable[10] = {10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
 // The place of the difference and "Tu:" start in column 18, under the 17 blanks before "OK:".
 constexpr size_t DifferenceColumn = 17;
 
-// Appends to the score file, or creates it when nothing of that name stands in the directory.
-// Returns true when it was created. Any other failure stops the run: creating over an entry
-// that exists but cannot be appended to would empty a score file of the contest.
-bool openScoreFile(kit::TextOut& file, const std::string& name) {
-    int error = file.tryAppend(name);
-    if (error == 0) return false;
-    if (kit::anyEntryNamed(name)) kit::runtimeError(error, kit::Place::Open);
-    error = file.tryCreate(name);
-    if (error != 0) kit::runtimeError(error, kit::Place::Open);
-    return true;
+// Appends to the score file, or creates it holding firstText when nothing of that name stands in
+// the directory. Any other failure stops the run: creating over an entry that exists but cannot
+// be appended to would empty a score file of the contest. Another run may create the file between
+// a try to append and a try to create: the second round then appends to it.
+void openScoreFile(kit::TextOut& file, const std::string& name, std::string_view firstText = "") {
+    int error = 0;
+    for (int round = 1; round <= 2; ++round) {
+        error = file.tryAppend(name);
+        if (error == 0) return;
+        if (kit::anyEntryNamed(name)) continue;
+        error = file.tryCreateNew(name, firstText);
+        if (error == 0) return;
+        if (error != kit::TextOut::NameTaken) break;
+        error = kit::ErrorAccessDenied;
+    }
+    kit::runtimeError(error, kit::Place::Open);
 }
 
 std::string numberText(int value) { return kit::formatInteger(value); }
@@ -54,7 +60,7 @@ int testPoints(int testNumber) { return pointsTable[testNumber]; }
 
 void ScoreFiles::open(std::string_view header) {
     openScoreFile(points, "PUNCTAJ.TXT");
-    if (openScoreFile(sheet, "borderou.rez")) sheet.writeLine(header);
+    openScoreFile(sheet, "borderou.rez", std::string(header) + "\r\n");
 }
 
 void ScoreFiles::close() {

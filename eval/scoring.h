@@ -31,9 +31,11 @@ Test testOf(const std::string& argument);
 int testPoints(int testNumber);
 
 // "PUNCTAJ.TXT" and "borderou.rez", appended to; each is created only when no entry of its name
-// stands in the directory in any spelling, and a new sheet first gets the header line. An entry
-// that exists but cannot be appended to stops the run with its run-time error line, so a score
-// file of the contest is never emptied or replaced.
+// stands in the directory in any spelling, and a new sheet appears already holding its header
+// line. An entry that exists but cannot be appended to (a directory: error 5) stops the run with
+// its run-time error line, so a score file of the contest is never emptied or replaced. Checkers
+// run side by side in one directory lose and mix no line: each holds a lock on a file from its
+// cut to its close (see textout.h).
 class ScoreFiles {
 public:
     // The points file first, then the sheet, which gets the header when it is new.

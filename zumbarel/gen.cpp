@@ -15,6 +15,7 @@
 
 #include "positions.h"
 #include "random.h"
+#include "startup.h"
 #include "textout.h"
 
 using namespace zumbarel;
@@ -39,6 +40,7 @@ void writeTest(kit::TextOut& out, const Position& position) {
 }  // namespace
 
 int main() {
+    kit::prepareStandardStreams();
     kit::Random random = kit::Random::seededFromKitSeedOrTimeOfDay();
     kit::TextOut out;
     out.create("a.in");
