@@ -45,6 +45,7 @@ Test testOf(const std::string& argument) {
     if (argument.empty()) {
         kit::refuseUsage("Lipseste testul: primul argument trebuie sa inceapa cu cifra testului.");
     }
+    // A leading "/" would name a reference file outside the contest directory.
     if (argument[0] == '/') {
         kit::refuseUsage("Testul nu poate incepe cu \"/\": primul argument trebuie sa inceapa "
                          "cu cifra testului.");
