@@ -1,9 +1,12 @@
-// File names matched without regard to ASCII case, as the contest platform matched them.
+// File names matched without regard to ASCII case: the kit's programs, contestants and jury
+// spell the same file in different cases ("job.out" written, "job.OUT" read), and every one of
+// those spellings means the one file.
 //
 // A name is looked up in its own directory (the current one when it has no "/"). An entry whose
 // name is the same is used; otherwise one that differs only in case (the first of several in
 // byte order). Only regular files count when reading, appending or starting: a directory of the
-// same name is "not found", as on the old platform. A new file gets the name as it is spelled.
+// same name is "not found", since a file is what the name asks for. A new file gets the name as
+// it is spelled.
 #pragma once
 
 #include <optional>

@@ -27,9 +27,7 @@ void prepareStandardStreams() {
     action.sa_handler = ignoreBrokenPipe;
     action.sa_flags = SA_RESTART;
     ::sigemptyset(&action.sa_mask);
-    if (::sigaction(SIGPIPE, &action, nullptr) != 0) {
-        runtimeError(errorNumber(errno, Operation::Open), Place::Start);
-    }
+    if (::sigaction(SIGPIPE, &action, nullptr) != 0) systemError(errno, Operation::ControlProcess);
 }
 
 }  // namespace kit

@@ -72,7 +72,7 @@ public:
 
     // Characters 0..32 are skipped (26 ends the input instead); the text then runs to the next
     // character of code 32 or less, but takes at most limit characters.
-    NumberText numberText(size_t limit);
+    NumberText readNumberText(size_t limit);
     IntegerRead readInteger();
     RealRead readReal();
     // An integer; malformed text stops the program with run-time error 106.

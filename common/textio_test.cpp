@@ -218,11 +218,11 @@ TEST_F(TextFiles, RunTimeErrorLineAndStatus) {
 TEST(ErrorNumbers, MapTheSystemErrorsToTheKitNumbers) {
     EXPECT_EQ(errorNumber(ENOENT, Operation::Open), 2);
     EXPECT_EQ(errorNumber(ENOTDIR, Operation::Open), 3);
-    EXPECT_EQ(errorNumber(EACCES, Operation::Create), 5);
+    EXPECT_EQ(errorNumber(EACCES, Operation::ChangeEntry), 5);
     EXPECT_EQ(errorNumber(EIO, Operation::Read), 100);
     EXPECT_EQ(errorNumber(EIO, Operation::Write), 101);
     EXPECT_EQ(errorNumber(ENOSPC, Operation::Write), 101);
-    EXPECT_EQ(errorNumber(EAGAIN, Operation::Start), 8);
+    EXPECT_EQ(errorNumber(EAGAIN, Operation::ControlProcess), 8);
     for (int err = 1; err < 140; ++err) {
         for (auto op : {Operation::Open, Operation::Read, Operation::Write, Operation::Close}) {
             int n = errorNumber(err, op);

@@ -94,7 +94,7 @@ int createHolding(const std::string& name, std::string_view text, int& error) {
     const std::string privateName = privateNameBeside(name);
     int fd = ::open(privateName.c_str(), Flags | O_TRUNC, 0666);
     if (fd < 0) {
-        error = errorNumber(errno, Operation::Create);
+        error = errorNumber(errno, Operation::ChangeEntry);
         return -1;
     }
     fd = lockAndWrite(fd, text, error);
@@ -108,7 +108,7 @@ int createHolding(const std::string& name, std::string_view text, int& error) {
         if (fd >= 0) return lockAndWrite(fd, text, error);
         linkError = errno;
     }
-    error = linkError == EEXIST ? TextOut::NameTaken : errorNumber(linkError, Operation::Create);
+    error = linkError == EEXIST ? TextOut::NameTaken : errorNumber(linkError, Operation::ChangeEntry);
     return -1;
 }
 
@@ -132,7 +132,7 @@ void TextOut::attach(int fd) {
 int TextOut::tryCreate(const std::string& name) {
     std::string path = pathForCreate(name);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return errorNumber(errno, Operation::Create);
+    if (fd < 0) return errorNumber(errno, Operation::ChangeEntry);
     attach(fd);
     return 0;
 }

@@ -32,8 +32,6 @@ void openScoreFile(kit::TextOut& file, const std::string& name, std::string_view
     kit::runtimeError(error, kit::Place::Open);
 }
 
-std::string numberText(int value) { return kit::formatInteger(value); }
-
 void recordPoints(ScoreFiles& files, int earned) {
     files.points.writeInteger(earned);
     files.points.endLine();
@@ -72,14 +70,14 @@ void ScoreFiles::close() {
 void recordAbsent(ScoreFiles& files, const Test& test, std::string_view answerName) {
     const std::string message = "Fisierul de iesire " + std::string(answerName) + " ABSENT! - 0 puncte";
     kit::sayLine(message);
-    files.sheet.writeLine("Test " + numberText(test.number) + " " + message);
+    files.sheet.writeLine("Test " + kit::formatInteger(test.number) + " " + message);
     recordPoints(files, 0);
 }
 
 namespace {
 
 void recordIncorrect(ScoreFiles& files, const Test& test, const Difference& difference) {
-    const std::string line = "Test " + numberText(test.number) + " INCORECT 0 puncte";
+    const std::string line = "Test " + kit::formatInteger(test.number) + " INCORECT 0 puncte";
     kit::sayLine(line);
     files.sheet.writeLine(line);
     std::string where = difference.where;
@@ -92,7 +90,7 @@ void recordIncorrect(ScoreFiles& files, const Test& test, const Difference& diff
 void recordCorrect(ScoreFiles& files, const Test& test, const std::string& contestant) {
     const int earned = testPoints(test.number);
     const std::string line =
-        "TESTUL " + numberText(test.number) + " CORECT - " + numberText(earned) + " puncte";
+        "TESTUL " + kit::formatInteger(test.number) + " CORECT - " + kit::formatInteger(earned) + " puncte";
     kit::sayLine("CONCURENT: " + contestant);
     kit::sayLine(line);
     files.sheet.writeLine(line);

@@ -28,8 +28,8 @@ inline constexpr int MaxJobs = 101;
 struct Jobs {
     int32_t n = 0;
     int32_t m = 0;
-    kit::Real6 pos[MaxJobs + 1] = {};
-    kit::Real6 wsum[MaxJobs + 1] = {};
+    kit::Real6InLongDouble pos[MaxJobs + 1] = {};
+    kit::Real6InLongDouble wsum[MaxJobs + 1] = {};
 };
 
 // Every operation of the recurrence is one operation in working precision.

@@ -23,16 +23,6 @@
 
 using namespace zumbarel;
 
-namespace {
-
-Position positionOf(const TestValues& values) {
-    Position position {};
-    for (int cell = 1; cell <= cellCount; ++cell) position[cell] = static_cast<uint8_t>(values.cell[cell]);
-    return position;
-}
-
-}  // namespace
-
 int main() {
     kit::prepareStandardStreams();
     kit::TextIn in;
@@ -51,7 +41,7 @@ int main() {
         TestValues values = readTestValues(in, cells);
         in.skipLine();
         checkTest(test, values, cells);
-        out.writeLine(resultCode(solveTest(positionOf(values))));
+        out.writeLine(resultCode(solveTest(positionOf({values.cell + 1, static_cast<size_t>(cells)}))));
     }
 
     in.close();

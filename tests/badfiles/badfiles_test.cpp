@@ -174,8 +174,8 @@ std::vector<Row> allRows() {
     std::vector<Row> rows;
     auto add = [&](std::vector<Row> more) { rows.insert(rows.end(), more.begin(), more.end()); };
 
-    // job: a refused count or a malformed number leaves "job.out" empty; an overflowing
-    // position stops before "job.out" is made.
+    // job: every stop, a refused count, a malformed number or an overflowing position, leaves
+    // "job.out" empty.
     auto jobOut = [](std::string bytes) { return file("job.out", std::move(bytes)); };
     add({
         {"empty", "job", "job.in", literal(""), 65, JobRefused, {jobOut("")}},
@@ -192,7 +192,7 @@ std::vector<Row> allRows() {
          {jobOut("110\r\n")}},
         // A real takes 64 characters: 10^63 is beyond the 6-byte real.
         {"digits", "job", "job.in", literal("3 2 1" + std::string(999, '0') + " 1 10 5 30 3\r\n"),
-         205, "Runtime error 205 at 0006:0000.\r\n", {absent("job.out")}},
+         205, "Runtime error 205 at 0006:0000.\r\n", {jobOut("")}},
         {"name", "job", "job.in", literal("3 2 0 " + TenThousandLetters + "\r\n"), 106, Error106,
          {jobOut("")}},
     });
@@ -367,6 +367,11 @@ enum class Streams {
     OutputBrokenPipe,  // standard output a pipe that nobody reads any more
 };
 
+const char* const StreamsNames[] = {"all_closed", "output_closed", "output_broken_pipe"};
+
+// Shown by the test runner in place of the number.
+void PrintTo(Streams streams, std::ostream* out) { *out << StreamsNames[static_cast<int>(streams)]; }
+
 // Runs the program in dir with the streams given (the others on /dev/null); the exit status, or
 // 128 + the signal that ended it, or -1 when it did not end within 10 seconds.
 int runWithStreams(const std::string& program, const std::vector<std::string>& args,
@@ -434,9 +439,8 @@ TEST_P(BadStreams, EndsWithTheSameFilesAndStatus) {
 }
 
 std::string streamsName(const ::testing::TestParamInfo<std::tuple<Row, Streams>>& info) {
-    const char* streams[] = {"all_closed", "output_closed", "output_broken_pipe"};
     std::string name = std::get<0>(info.param).program + "_" + std::get<0>(info.param).label + "_" +
-                       streams[static_cast<int>(std::get<1>(info.param))];
+                       StreamsNames[static_cast<int>(std::get<1>(info.param))];
     for (char& c : name) {
         if (c == '-') c = '_';
     }
