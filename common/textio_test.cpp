@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "stop.h"
 #include "support.h"
@@ -177,6 +179,41 @@ TEST_F(TextFiles, AppendNeverCreatesAndCutsAtAnEndMarkInTheLast128Bytes) {
     out.writeLine("z");
     out.close();
     EXPECT_EQ(get("sheet"), early + "z\r\n");
+}
+
+TEST_F(TextFiles, CreateNewMakesTheFileWithItsFirstTextOnlyWhereNoEntryStands) {
+    {
+        TextOut out;
+        ASSERT_EQ(out.tryCreateNew("sheet", "Header\r\n"), 0);
+        // The file holds its first text before anything else is written or closed.
+        EXPECT_EQ(get("sheet"), "Header\r\n");
+        out.writeLine("line");
+        out.close();
+    }
+    EXPECT_EQ(get("sheet"), "Header\r\nline\r\n");
+    {
+        TextOut again;
+        EXPECT_EQ(again.tryCreateNew("sheet", "Other\r\n"), TextOut::NameTaken);
+        EXPECT_FALSE(again.isOpen());
+    }
+    EXPECT_EQ(get("sheet"), "Header\r\nline\r\n");
+    fs::create_directory("folder");
+    TextOut over;
+    EXPECT_EQ(over.tryCreateNew("folder", ""), TextOut::NameTaken);
+    // Only the files made here stand in the directory: no private name is left behind.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder", "sheet"}));
+}
+
+TEST_F(TextFiles, AppendingToADirectoryIsAccessDeniedAndToNothingFileNotFound) {
+    fs::create_directory("SHEET");
+    fs::create_symlink("nowhere", "points");
+    TextOut out;
+    EXPECT_EQ(out.tryAppend("sheet"), ErrorAccessDenied);
+    EXPECT_EQ(out.tryAppend("points"), ErrorFileNotFound);
+    EXPECT_EQ(out.tryAppend("absent"), ErrorFileNotFound);
 }
 
 TEST_F(TextFiles, PendingLinesReachTheFileWhenTheProgramStops) {

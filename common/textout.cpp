@@ -75,41 +75,45 @@ std::string privateNameBeside(const std::string& name) {
 
 bool hasNoHardLinks(int err) { return err == EPERM || err == EOPNOTSUPP || err == EMLINK; }
 
-// Locks fd's file as append does and writes text to it; fd is closed on a failure.
-int lockAndWrite(int fd, std::string_view text, int& error) {
-    error = lockForAppending(fd);
-    if (error == 0) error = writeWhole(fd, text);
-    if (error == 0) return fd;
-    ::close(fd);
-    return -1;
+constexpr int NewFileFlags = O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+
+// Locks fd's file as append does and writes text to it.
+int lockAndWrite(int fd, std::string_view text) {
+    const int error = lockForAppending(fd);
+    return error != 0 ? error : writeWhole(fd, text);
 }
 
-// Makes the file name holding text, locked, when no entry of that name exists. The file is made
+// Where a file system has no hard links: the file is made in place, exclusively, and its text
+// written at once.
+int createInPlace(const std::string& name, std::string_view text, int& fd) {
+    fd = ::open(name.c_str(), NewFileFlags | O_EXCL, 0666);
+    if (fd < 0) return errno == EEXIST ? TextOut::NameTaken : errorNumber(errno, Operation::ChangeEntry);
+    const int error = lockAndWrite(fd, text);
+    if (error != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    return error;
+}
+
+// Makes the file name holding text, locked, when no entry of that name exists: the file is made
 // under a private name and linked to its own, which fails when the name was taken meanwhile, so
-// that no other program ever finds the file without its text. On a file system without hard
-// links it is made in place, exclusively, and the text written at once. Returns the descriptor,
-// or -1 with the error set (TextOut::NameTaken when the name was taken).
-int createHolding(const std::string& name, std::string_view text, int& error) {
-    constexpr int Flags = O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+// that no other program ever finds the file without its text. Sets fd and returns 0, or returns
+// the error (TextOut::NameTaken when the name was taken).
+int createHolding(const std::string& name, std::string_view text, int& fd) {
     const std::string privateName = privateNameBeside(name);
-    int fd = ::open(privateName.c_str(), Flags | O_TRUNC, 0666);
-    if (fd < 0) {
-        error = errorNumber(errno, Operation::ChangeEntry);
-        return -1;
-    }
-    fd = lockAndWrite(fd, text, error);
-    int linkError = fd >= 0 && ::link(privateName.c_str(), name.c_str()) != 0 ? errno : 0;
-    ::unlink(privateName.c_str());
-    if (fd < 0) return -1;
-    if (linkError == 0) return fd;
+    fd = ::open(privateName.c_str(), NewFileFlags | O_TRUNC, 0666);
+    if (fd < 0) return errorNumber(errno, Operation::ChangeEntry);
+    int error = lockAndWrite(fd, text);
+    int linkError = 0;
+    if (error == 0 && ::link(privateName.c_str(), name.c_str()) != 0) linkError = errno;
+    if (::unlink(privateName.c_str()) != 0 && error == 0) error = errorNumber(errno, Operation::ChangeEntry);
+    if (error == 0 && linkError == 0) return 0;
     ::close(fd);
-    if (hasNoHardLinks(linkError)) {
-        fd = ::open(name.c_str(), Flags | O_EXCL, 0666);
-        if (fd >= 0) return lockAndWrite(fd, text, error);
-        linkError = errno;
-    }
-    error = linkError == EEXIST ? TextOut::NameTaken : errorNumber(linkError, Operation::ChangeEntry);
-    return -1;
+    fd = -1;
+    if (error != 0) return error;
+    if (hasNoHardLinks(linkError)) return createInPlace(name, text, fd);
+    return linkError == EEXIST ? TextOut::NameTaken : errorNumber(linkError, Operation::ChangeEntry);
 }
 
 }  // namespace
@@ -154,11 +158,10 @@ int TextOut::tryAppend(const std::string& name) {
 }
 
 int TextOut::tryCreateNew(const std::string& name, std::string_view firstText) {
-    int error = 0;
-    int fd = createHolding(name, firstText, error);
-    if (fd < 0) return error;
-    attach(fd);
-    return 0;
+    int fd = -1;
+    const int error = createHolding(name, firstText, fd);
+    if (error == 0) attach(fd);
+    return error;
 }
 
 void TextOut::create(const std::string& name) {
