@@ -127,6 +127,49 @@ std::vector<Row> gameRows(const std::string& program, bool solver, const std::st
     };
 }
 
+// eval-zumbarel and eval-expresie 3 Ion, the reference 3.OUT holding the codes 1 and 0, in a
+// directory without score files. The difference names the line and shows its first 32
+// characters, control characters in caret notation.
+std::string lineDifference(int line, const std::string& answer, const std::string& reference) {
+    std::string where = "Linia " + std::to_string(line);
+    where.resize(17, ' ');
+    return IncorrectLine + where + "Tu:" + answer + "\r\n                 OK:" + reference + "\r\n";
+}
+const std::string FileEnd = "(sfarsitul fisierului)";
+
+std::vector<Row> lineCheckerRows(const std::string& program, const std::string& answer,
+                                 const std::string& header) {
+    auto sheet = [&](const std::string& line) { return file("borderou.rez", header + "\r\n" + line); };
+    auto points = [](std::string bytes) { return file("PUNCTAJ.TXT", std::move(bytes)); };
+    const std::vector<Expected> right = {sheet(CorrectLine), points("10\r\n")};
+    const std::vector<Expected> wrong = {sheet(IncorrectLine), points("0\r\n")};
+    // A bad reference is the jury's fault: error 106 before any score file is touched.
+    const std::vector<Expected> none = {absent("borderou.rez"), absent("PUNCTAJ.TXT")};
+    const std::string cut32 = "...";
+    return {
+        {"empty", program, answer, literal(""), 0, lineDifference(1, FileEnd, "1"), wrong},
+        {"binary", program, answer, binaryBytes, 0, lineDifference(1, binaryFirst32() + cut32, "1"),
+         wrong},
+        {"nul", program, answer, literal(bytesOf("\0" "1\0\r\n0\r\n")), 0, Correct, right},
+        {"mark", program, answer, literal("1\r\n\x1a" "0\r\n"), 0, lineDifference(2, FileEnd, "0"),
+         wrong},
+        {"cr", program, answer, literal("1\r0\r"), 0, Correct, right},
+        {"lf", program, answer, literal("1\n0\n"), 0, lineDifference(1, "1^J0^J", "1"), wrong},
+        {"long_line", program, answer, [] { return "1\r\n" + std::string(TenMegabytes, 'x') + "\r\n"; },
+         0, lineDifference(2, std::string(32, 'x') + cut32, "0"), wrong},
+        {"digits", program, answer, literal(Thousand1s), 0,
+         lineDifference(1, Thousand1s.substr(0, 32) + cut32, "1"), wrong},
+        {"name", program, answer, literal(TenThousandLetters), 0,
+         lineDifference(1, TenThousandLetters.substr(0, 32) + cut32, "1"), wrong},
+        {"reference_binary", program, "3.OUT", binaryBytes, 106, Error106, none},
+        {"reference_lf", program, "3.OUT", literal("1\n0\n"), 106, Error106, none},
+        {"reference_long_line", program, "3.OUT",
+         [] { return "1\r\n" + std::string(TenMegabytes, ' ') + "0\r\n"; }, 106, Error106, none},
+        {"reference_cr", program, "3.OUT", literal("1\r0\r"), 0, Correct, right},
+        {"reference_empty", program, "3.OUT", literal(""), 0, lineDifference(1, "1", FileEnd), wrong},
+    };
+}
+
 std::vector<Row> allRows() {
     std::vector<Row> rows;
     auto add = [&](std::vector<Row> more) { rows.insert(rows.end(), more.begin(), more.end()); };
@@ -182,6 +225,9 @@ std::vector<Row> allRows() {
         {"reference_empty", "eval", "3.OUT", literal(""), 0, incorrect("110", "0"),
          wrong},
     });
+
+    add(lineCheckerRows("eval-zumbarel", "zumbarel.OUT", "Problema ZUMBAREL"));
+    add(lineCheckerRows("eval-expresie", "expresie.OUT", "Problema EXPRESIE"));
 
     add(gameRows("zumbarel", true, "0"));
     add(gameRows("zumbarel-sim", false, "0"));
@@ -252,6 +298,10 @@ RowFiles placeInputs(const Row& row, const fs::path& dir) {
         files.args = {"3", "Ion"};
         files.inputs["3.OUT"] = "110\r\n";
         files.inputs["job.OUT"] = "110\r\n";
+    } else if (row.program == "eval-zumbarel" || row.program == "eval-expresie") {
+        files.args = {"3", "Ion"};
+        files.inputs["3.OUT"] = "1\r\n0\r\n";
+        files.inputs[row.program == "eval-zumbarel" ? "zumbarel.OUT" : "expresie.OUT"] = "1\r\n0\r\n";
     }
     files.inputs[row.input] = row.bytes();
     for (const auto& [name, bytes] : files.inputs) testsupport::writeFile(dir / name, bytes);
