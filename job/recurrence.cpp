@@ -90,25 +90,23 @@ void computeBest(const Jobs& jobs, const Matrix& sweep, Matrix& best) {
             const Working* walkBack = walkBackRow(j);
             const Working* span = spanRow(j);
             // Left end: from the walk that has reached k..j and stands at j, back to k, then
-            // sweep down to i. The candidates depend on each other only through the entry, so
-            // they are formed one after another at full speed and rarely need rounding.
-            Working left = Unreachable;
+            // sweep down to i. The candidates do not depend on each other: they are formed one
+            // after another at full speed, and only the least is rounded (candidates.h).
+            LeastCandidate left;
             // With j = m the states k..m with k < m are never reached: only k = m remains.
             for (int k = j == m ? m : i + 1; k <= m; ++k) {
-                offerCandidate(((Working(bestJ[k - 1]) + sweepI[k - 1]) + walkBack[k - 1]) +
-                                   terms.fromI[k] * outsideIJ,
-                               left);
+                left.offer(((Working(bestJ[k - 1]) + sweepI[k - 1]) + walkBack[k - 1]) +
+                           terms.fromI[k] * outsideIJ);
             }
-            bestI[j - 1] = static_cast<double>(left);
+            bestI[j - 1] = left.any() ? static_cast<double>(left.rounded()) : Unreachable;
             // Right end, the mirror image: from i..k standing at i, over to k, then up to j.
-            Working right = Unreachable;
+            LeastCandidate right;
             // With i = m the states m..k with k > m are never reached: only k = m remains.
             for (int k = i == m ? m : j - 1; k >= m; --k) {
-                offerCandidate(((Working(bestI[k - 1]) + sweepJ[k - 1]) + terms.walkOver[k]) +
-                                   span[k - m] * outsideIJ,
-                               right);
+                right.offer(((Working(bestI[k - 1]) + sweepJ[k - 1]) + terms.walkOver[k]) +
+                            span[k - m] * outsideIJ);
             }
-            bestJ[i - 1] = static_cast<double>(right);
+            bestJ[i - 1] = right.any() ? static_cast<double>(right.rounded()) : Unreachable;
         }
     }
 }
