@@ -1,5 +1,5 @@
 // How the job solver takes its candidate costs into the best-cost entries: each entry is the
-// least of its candidates rounded to Real6, the earlier one kept on a tie.
+// least of its candidates rounded to Real6.
 //
 // The rounding to Real6 is monotone: a <= b gives R6(a) <= R6(b). A magnitude x in the binade
 // [2^e, 2^(e+1)), e >= -128, becomes u * floor(x / u + 1/2) with u = 2^(e-39): keeping 40 bits
@@ -11,7 +11,8 @@
 // the least candidate rounded, and one rounding per entry, after its loop, gives the value that
 // rounding every candidate and comparing gives. The bits agree too: the rounding never gives -0
 // (a zero comes out +0 from either sign), so equal rounded values have equal bits, whichever of
-// two equal candidates (or of a -0 and a +0) was kept.
+// two equal candidates (or of a -0 and a +0) was kept; so the least may as well be sought in
+// parts, in any order, and the parts merged.
 //
 // What the rounding of each candidate would still do is stop the program with run-time error
 // 205 on a candidate that overflows, even one that is not the least: so every candidate is
@@ -36,6 +37,11 @@ public:
     void offer(long double candidate) {
         if (!(__builtin_fabsl(candidate) < Real6OverflowFrom)) [[unlikely]] kit::real6Overflow();
         least_ = candidate < least_ ? candidate : least_;
+    }
+
+    // Takes the candidates offered to another as well: the least of both sets.
+    void merge(const LeastCandidate& other) {
+        least_ = other.least_ < least_ ? other.least_ : least_;
     }
 
     // Whether any candidate was offered.

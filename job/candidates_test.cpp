@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "recurrence.h"
@@ -47,8 +48,19 @@ TEST(LeastCandidate, IsTheLeastRoundedCandidate) {
         if (entry == 0) {
             EXPECT_FALSE(std::signbit(entry)) << "no negative zero";
         }
+        // Sought in two halves, odd and even places, and merged: the same bits.
+        LeastCandidate even, odd;
+        for (size_t k = 0; k < c.candidates.size(); ++k) (k % 2 ? odd : even).offer(c.candidates[k]);
+        even.merge(odd);
+        long double merged = even.rounded();
+        EXPECT_EQ(std::memcmp(&merged, &entry, 10), 0) << std::hexfloat << merged << " " << entry;
     }
     EXPECT_FALSE(LeastCandidate().any());
+    LeastCandidate none, one;
+    one.offer(2.5L);
+    none.merge(one);
+    EXPECT_TRUE(none.any());
+    EXPECT_EQ(none.rounded(), 2.5L);
 }
 
 // A candidate that overflows stops the program even where it is not the least, as its own
