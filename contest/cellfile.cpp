@@ -14,6 +14,18 @@ constexpr size_t FieldCount = 18;
 const Verdict AllVerdicts[] = {Verdict::Correct, Verdict::Wrong, Verdict::Absent,
                                Verdict::TimeOut, Verdict::NotSubmitted, Verdict::NotStarted};
 
+const char* wordOf(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::Correct: return "correct";
+    case Verdict::Wrong: return "wrong";
+    case Verdict::Absent: return "absent";
+    case Verdict::TimeOut: return "time-out";
+    case Verdict::NotSubmitted: return "not-submitted";
+    case Verdict::NotStarted: return "not-started";
+    }
+    return "wrong";
+}
+
 std::vector<std::string> fieldsOf(const std::string& line) {
     std::vector<std::string> fields;
     size_t start = 0;
@@ -34,7 +46,7 @@ bool number(const std::string& text, long& value) {
 
 bool verdictOf(const std::string& word, Verdict& verdict) {
     for (Verdict v : AllVerdicts) {
-        if (word == verdictWord(v)) {
+        if (word == wordOf(v)) {
             verdict = v;
             return true;
         }
@@ -45,7 +57,7 @@ bool verdictOf(const std::string& word, Verdict& verdict) {
 std::string lineOf(const GradedTest& t) {
     const RunResult& r = t.result;
     std::vector<std::string> fields = {
-        kit::formatInteger(r.test), verdictWord(r.verdict), kit::formatInteger(r.points),
+        kit::formatInteger(r.test), wordOf(r.verdict), kit::formatInteger(r.points),
         kit::formatInteger(r.ticks), kit::formatInteger(r.wallMs), kit::formatInteger(r.cpuMs),
         kit::formatInteger(r.memoryKib), escaped(r.endedBy), r.confirmedAlone ? "1" : "0",
         kit::formatInteger(t.sheet.start), kit::formatInteger(t.sheet.end),
@@ -81,18 +93,6 @@ bool testOf(const std::string& line, GradedTest& t) {
 }
 
 }  // namespace
-
-const char* verdictWord(Verdict verdict) {
-    switch (verdict) {
-    case Verdict::Correct: return "correct";
-    case Verdict::Wrong: return "wrong";
-    case Verdict::Absent: return "absent";
-    case Verdict::TimeOut: return "time-out";
-    case Verdict::NotSubmitted: return "not-submitted";
-    case Verdict::NotStarted: return "not-started";
-    }
-    return "wrong";
-}
 
 void writeCellRecord(const std::string& path, const std::vector<GradedTest>& tests) {
     std::string text = FirstLine + "\n";

@@ -19,6 +19,4 @@ void writeCellRecord(const std::string& path, const std::vector<GradedTest>& tes
 // False when the file is missing or not such a record.
 bool readCellRecord(const std::string& path, std::vector<GradedTest>& tests);
 
-const char* verdictWord(Verdict verdict);
-
 }  // namespace contest

@@ -12,7 +12,8 @@ namespace {
 const char Synopsis[] =
     "folosire: grade-contest CONCURS [-o REZULTATE] [-j LUCRATORI] [--tasks PROBE] [--only NUME]\n"
     "          (moduri interne: --plan CONCURS [--tasks ..] [--only ..] | --cell CONCURS REZULTATE CONCURENT PROBA\n"
-    "           | --finish CONCURS REZULTATE [--tasks ..] [--only ..])\n";
+    "           | --finish CONCURS REZULTATE [--tasks ..] [--only ..])\n"
+    "       grade-contest --compare REZULTATE-VECHI REZULTATE-NOI\n";
 
 [[noreturn]] void refuse(const std::string& why) {
     std::string text = "grade-contest: " + why + "\n" + Synopsis;
@@ -38,6 +39,7 @@ size_t positionalsOf(Mode mode) {
     case Mode::Plan: return 1;
     case Mode::Cell: return 4;
     case Mode::Finish: return 2;
+    case Mode::Compare: return 2;
     }
     return 1;
 }
@@ -56,9 +58,12 @@ CommandLine readCommandLine(int argc, char** argv) {
         if (word == "-h" || word == "--help") {
             std::fputs(Synopsis, stdout);
             kit::stopProgram(0);
-        } else if (word == "--plan" || word == "--cell" || word == "--finish") {
+        } else if (word == "--plan" || word == "--cell" || word == "--finish" || word == "--compare") {
             if (line.mode != Mode::Local || i != 1) refuse("modul " + word + " vine primul, o singura data");
-            line.mode = word == "--plan" ? Mode::Plan : word == "--cell" ? Mode::Cell : Mode::Finish;
+            line.mode = word == "--plan"     ? Mode::Plan
+                        : word == "--cell"   ? Mode::Cell
+                        : word == "--finish" ? Mode::Finish
+                                             : Mode::Compare;
         } else if (word == "-o") {
             line.results = value();
         } else if (word == "-j") {
@@ -79,10 +84,10 @@ CommandLine readCommandLine(int argc, char** argv) {
     if (positionals.size() != positionalsOf(line.mode)) refuse("numar gresit de argumente");
     bool local = line.mode == Mode::Local;
     if (!local && (!line.results.empty() || line.workers != 0)) refuse("-o si -j sunt numai pentru notarea locala");
-    if (line.mode == Mode::Cell && (!line.tasks.empty() || !line.only.empty()))
-        refuse("--cell noteaza o singura celula: fara --tasks si --only");
+    if ((line.mode == Mode::Cell || line.mode == Mode::Compare) && (!line.tasks.empty() || !line.only.empty()))
+        refuse("--cell si --compare nu iau --tasks si --only");
     line.contest = positionals[0];
-    if (line.mode == Mode::Cell || line.mode == Mode::Finish) line.results = positionals[1];
+    if (line.mode != Mode::Local && line.mode != Mode::Plan) line.results = positionals[1];
     if (line.mode == Mode::Cell) {
         line.contestant = positionals[2];
         line.task = positionals[3];

@@ -6,12 +6,12 @@
 
 namespace contest {
 
-enum class Mode { Local, Plan, Cell, Finish };
+enum class Mode { Local, Plan, Cell, Finish, Compare };
 
 struct CommandLine {
     Mode mode = Mode::Local;
-    std::string contest;
-    std::string results;      // "" when none was given
+    std::string contest;      // --compare: the old results
+    std::string results;      // "" when none was given; --compare: the new results
     int workers = 0;          // 0: one per usable CPU
     std::vector<std::string> tasks;
     std::vector<std::string> only;

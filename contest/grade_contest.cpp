@@ -3,6 +3,8 @@
 // the results and standings.
 //
 //   grade-contest CONTEST [-o RESULTS] [-j WORKERS] [--tasks job,zumbarel,expresie] [--only NAMES]
+//   grade-contest --compare OLD NEW    every (contestant, task, test) whose verdict or points
+//                                      changed between two gradings, one line each
 //
 // Internal modes, the same three steps one at a time (for a batch scheduler):
 //   --plan CONTEST [--tasks ..] [--only ..]   one line per cell: "<contestant>\t<task>", the
@@ -10,15 +12,17 @@
 //   --cell CONTEST RESULTS CONTESTANT TASK    grades that cell afresh, not pinned
 //   --finish CONTEST RESULTS [--tasks ..] [--only ..]  confirms alone, writes the standings
 //
-// Exit status: 0 every run graded; 1 the kit failed on some run (said on standard error, one line
+// Exit status: 0 every run graded (--compare: nothing changed); 1 the kit failed on some run (said on standard error, one line
 // each) or a cell has no record; 64 a command line or contest folder that names nothing usable;
-// the run-time error number when grade-contest's own file operations fail.
+// the run-time error number when grade-contest's own file operations fail. --compare: 1 when
+// something changed, 2 when a results.csv is missing or malformed.
 #include "commandline.h"
 #include "escape.h"
 #include "files.h"
 #include "grading.h"
 #include "layout.h"
 #include "numbers.h"
+#include "standings.h"
 #include "stop.h"
 
 #include <cerrno>
@@ -127,7 +131,8 @@ int gradeHere(const CommandLine& line) {
     gradeSideBySide(grading, cells, cpus);
     // With one worker every run was already graded with nothing else of ours beside it.
     bool whole = finishGrading(grading, cells, cpus.size() > 1);
-    kit::say("Rezultatele: " + grading.results + "/results.csv\n");
+    kit::say("Clasamentul: " + grading.results + "/standings.txt\n");
+    kit::say("Pagina HTML: " + grading.results + "/standings.html\n");
     return whole ? 0 : 1;
 }
 
@@ -139,6 +144,7 @@ int main(int argc, char** argv) {
     case Mode::Plan: return plan(line);
     case Mode::Cell: return gradeOneCell(line);
     case Mode::Finish: return finish(line);
+    case Mode::Compare: return compareResults(line.contest, line.results);
     case Mode::Local: break;
     }
     return gradeHere(line);

@@ -2,7 +2,7 @@
 
 #include "cellfile.h"
 #include "files.h"
-#include "localresults.h"
+#include "standings.h"
 #include "numbers.h"
 #include "progress.h"
 #include "stop.h"
@@ -137,7 +137,7 @@ bool finishGrading(const Grading& grading, const std::vector<Cell>& cells, bool 
             results.push_back(test.result);
         }
     }
-    writeResults(grading.results, results);
+    writeStandings(grading.results, results);
     return whole;
 }
 
