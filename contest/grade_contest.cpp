@@ -12,14 +12,17 @@
 //   --cell CONTEST RESULTS CONTESTANT TASK    grades that cell afresh, not pinned
 //   --finish CONTEST RESULTS [--tasks ..] [--only ..]  confirms alone, writes the standings
 //
-// Exit status: 0 every run graded (--compare: nothing changed); 1 the kit failed on some run (said on standard error, one line
-// each) or a cell has no record; 64 a command line or contest folder that names nothing usable;
+// Exit status: 0 every run graded (--compare: nothing changed); 1 the kit failed on some run
+// (said on standard error, one line each) or a cell has no record; 64 a command line or contest
+// folder that names nothing usable; 65 a test's reference that its own checker does not accept
+// as an answer (the jury's fault: nothing is graded);
 // the run-time error number when grade-contest's own file operations fail. --compare: 1 when
 // something changed, 2 when a results.csv is missing or malformed.
 #include "commandline.h"
 #include "escape.h"
 #include "files.h"
 #include "grading.h"
+#include "jury.h"
 #include "layout.h"
 #include "numbers.h"
 #include "standings.h"
@@ -91,8 +94,19 @@ std::vector<int> workersOf(int wanted) {
     return cpus;
 }
 
+[[noreturn]] void refuseContest(const std::string& why) {
+    std::fputs(("grade-contest: " + why + "\n").c_str(), stderr);
+    kit::stopProgram(kit::ExitDataError);
+}
+
+void checkJury(const KitPrograms& kit, const Contest& contest) {
+    std::string problem = refusedReference(kit, contest);
+    if (!problem.empty()) refuseContest(problem);
+}
+
 int plan(const CommandLine& line) {
     Contest contest = contestOf(line);
+    checkJury(kitFor(contest), contest);
     for (const auto& cell : planOf(contest)) {
         std::string text = escaped(contest.contestants[cell.contestant].name) + "\t" + contest.tasks[cell.task].kind->name + "\n";
         kit::say(text);
@@ -126,6 +140,7 @@ int gradeHere(const CommandLine& line) {
     Contest contest = contestOf(line);
     KitPrograms kit = kitFor(contest);
     std::vector<int> cpus = workersOf(line.workers);
+    checkJury(kit, contest);
     Grading grading{contest, kit, freshResults(line.results)};
     std::vector<Cell> cells = planOf(contest);
     gradeSideBySide(grading, cells, cpus);

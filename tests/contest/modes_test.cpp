@@ -69,6 +69,20 @@ TEST_F(GradeContest, RefusesWhatNamesNothingUsable) {
     }
 }
 
+TEST_F(GradeContest, RefusesAReferenceItsOwnCheckerDoesNotAccept) {
+    addContestants(contest, {{"Ana", "job", "kit:job"}});
+    writeFile(contest / "job/2.OUT", "1.5\r\n");  // not an integer: eval stops at it
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"contest", "-o", "out"},
+                                                 std::vector<std::string>{"--plan", "contest"}}) {
+        testsupport::ProgramRun run = grade(args);
+        EXPECT_EQ(run.status, 65) << run.out << run.err;
+        EXPECT_NE(run.err.find("2.OUT"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fs::exists(root / "out/results.csv"));
+    }
+}
+
 TEST_F(GradeContest, GivesTheSameVerdictsAtEveryWidth) {
     addContestants(contest, {{"Ana", "job", "kit:job"},
                              {"Bogdan", "job", "example:wrong"},
