@@ -114,6 +114,18 @@ TEST_F(GradeContest, GivesTheSameVerdictsAtEveryWidth) {
     EXPECT_FALSE((resultsOf(root / "wide")[{"Ana", "job", 1}].confirmedAlone));
 }
 
+TEST_F(GradeContest, PinsEveryWorkerToOneCpu) {
+    fs::remove(contest / "job/2.in");  // test 1 only: the worked example, answer 110
+    addContestants(contest, {{"Ana", "job", "helper:contest_one_cpu"}, {"Bogdan", "job", "helper:contest_one_cpu"}});
+
+    testsupport::ProgramRun run = grade({"contest", "-o", "out", "-j", "2"});
+
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    auto runs = resultsOf(root / "out");
+    EXPECT_EQ((runs[{"Ana", "job", 1}].points), 10);
+    EXPECT_EQ((runs[{"Bogdan", "job", 1}].points), 10);
+}
+
 TEST_F(GradeContest, InternalModesGiveWhatALocalGradingGives) {
     addContestants(contest, {{"Ana Maria", "job", "kit:job"},
                              {"tab\\x09name", "job", "example:wrong"},
