@@ -97,7 +97,7 @@ bool loadMayHaveChanged(const RunResult& run) {
     return run.wallMs * 10 > run.cpuMs * 12 && run.wallMs - run.cpuMs >= TickMs;
 }
 
-bool finishGrading(const Grading& grading, const std::vector<Cell>& cells, bool confirmAlone) {
+bool finishGrading(const Grading& grading, const std::vector<Cell>& cells) {
     bool whole = true;
     std::vector<std::vector<GradedTest>> records(cells.size());
     std::vector<std::pair<size_t, size_t>> suspects;
@@ -110,7 +110,7 @@ bool finishGrading(const Grading& grading, const std::vector<Cell>& cells, bool 
         }
         for (size_t t = 0; t < records[c].size(); ++t) {
             const GradedTest& test = records[c][t];
-            if (confirmAlone && !test.result.confirmedAlone && (test.kitFailed || loadMayHaveChanged(test.result)))
+            if (!test.result.confirmedAlone && (test.kitFailed || loadMayHaveChanged(test.result)))
                 suspects.emplace_back(c, t);
         }
     }
