@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace fs = std::filesystem;
 using namespace contesttest;
 using testsupport::writeFile;
@@ -31,6 +33,9 @@ const RunnerAnswer Answers[] = {
     {"NoRecordAndAStatusThatIsNotTheLines", "Runtime error 002 at 0007:0000.\\r\\n", "", 5, "absent", true},
     {"NoRecordAndATimeOut", "Time Limit Exceeded !!\\r\\n", "", 0, "time-out", false},
 };
+
+// Shown by its name in the test's name, never as bytes.
+void PrintTo(const RunnerAnswer& answer, std::ostream* out) { *out << answer.name; }
 
 class RunnerWord : public testing::TestWithParam<RunnerAnswer> {
 protected:
