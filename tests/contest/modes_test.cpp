@@ -73,16 +73,28 @@ TEST_F(GradeContest, RefusesWhatNamesNothingUsable) {
 }
 
 TEST_F(GradeContest, RefusesAReferenceItsOwnCheckerDoesNotAccept) {
-    addContestants(contest, {{"Ana", "job", "kit:job"}});
-    writeFile(contest / "job/2.OUT", "1.5\r\n");  // not an integer: eval stops at it
-
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"contest", "-o", "out"},
-                                                 std::vector<std::string>{"--plan", "contest"}}) {
-        testsupport::ProgramRun run = grade(args);
-        EXPECT_EQ(run.status, 65) << run.out << run.err;
-        EXPECT_NE(run.err.find("2.OUT"), std::string::npos) << run.err;
-        EXPECT_EQ(run.out, "");
-        EXPECT_FALSE(fs::exists(root / "out/results.csv"));
+    struct BadReference {
+        std::string task, input, reference;
+    };
+    const BadReference references[] = {
+        {"job", StartAtTwo, "1.5\r\n"},                               // not an integer
+        {"zumbarel", "1 1\r\n2\r\n", "7\r\n"},                       // not a result code
+        {"expresie", "X = ()\r\nEOD\r\nX ? ()\r\nEOE\r\n", "1 1\r\n"},  // two codes on a line
+    };
+    for (const auto& bad : references) {
+        SCOPED_TRACE(bad.task);
+        fs::remove_all(root / "jury");
+        writeFile(root / "jury" / bad.task / "1.in", bad.input);
+        writeFile(root / "jury" / bad.task / "1.OUT", bad.reference);
+        addContestants(root / "jury", {{"Ana", bad.task, "kit:" + bad.task}});
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"jury", "-o", "out"},
+                                                     std::vector<std::string>{"--plan", "jury"}}) {
+            testsupport::ProgramRun run = grade(args);
+            EXPECT_EQ(run.status, 65) << run.out << run.err;
+            EXPECT_NE(run.err.find("1.OUT"), std::string::npos) << run.err;
+            EXPECT_EQ(run.out, "");
+            EXPECT_FALSE(fs::exists(root / "out/results.csv"));
+        }
     }
 }
 
