@@ -414,6 +414,9 @@ bool runnableByOthers(const kit::ProgramFile& program) {
 
 Box::Box(const Settings& settings, const kit::ProgramFile& program, long landlock) {
     createFirstProcess(settings, program, landlock);
+}
+
+void Box::waitUntilBuilt() {
     if (kind_ != BoxKind::None && error_ == 0) receiveBox();
 }
 

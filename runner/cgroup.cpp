@@ -56,8 +56,8 @@ int64_t numberIn(const std::string& text, std::string_view key = {}) {
 
 }  // namespace
 
-Cgroup::Cgroup(const Limits& limits) {
-    if (::geteuid() != 0) return;
+Cgroup::Cgroup(const Limits& limits, bool wanted) {
+    if (!wanted || ::geteuid() != 0) return;
     std::string name = "/kit-runner-" + kit::formatInteger(::getpid());
     for (int i = 0; i < 3; ++i) {
         struct stat st {};

@@ -120,8 +120,10 @@ int main(int argc, char** argv) {
 
     long landlock = landlockVersion();
     prepareSystemCallFilter();
-    Cgroup cgroup(settings.limits);
     Box box(settings, contestant, landlock);
+    // Made while the box's first process builds the root.
+    Cgroup cgroup(box.kind() != BoxKind::None ? settings.limits : Limits{}, box.kind() != BoxKind::None);
+    box.waitUntilBuilt();
     if (box.error() != 0) notStarted(settings, kit::errorNumber(box.error(), kit::Operation::Start), "none");
     std::unique_ptr<Workspace> workspace;
     int ruleset = -1;
