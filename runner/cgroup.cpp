@@ -84,7 +84,9 @@ void removeStaleGroups() {
 Cgroup::Cgroup(const Limits& limits, bool wanted) {
     if (!wanted || ::geteuid() != 0) return;
     removeStaleGroups();
-    std::string name = "/" + std::string(GroupPrefix) + kit::formatInteger(::getpid());
+    std::string name = "/";
+    name.append(GroupPrefix);
+    name += kit::formatInteger(::getpid());
     for (int i = 0; i < 3; ++i) {
         struct stat st {};
         if (::stat(Controllers[i], &st) != 0) return;
