@@ -363,10 +363,12 @@ int runProgram(void* arg) {
 // (vfork), so neither copies it, and the runner goes on when the program has made its exec.
 int startFromOutside(void* arg) {
     auto& s = *static_cast<ProgramStart*>(arg);
-    // The user namespace first, on its own: joining a PID namespace asks for capabilities in
-    // the joiner's own user namespace, which a runner that is not root has only inside the box.
+    // A runner that is not root joins the user namespace first, on its own: joining a PID
+    // namespace asks for capabilities in the joiner's own user namespace, which it has only
+    // inside the box. A root runner joins all at once (its box's first process may not be
+    // traced from inside the box's user namespace).
     int rest = s.namespaces;
-    if ((rest & CLONE_NEWUSER) != 0) {
+    if ((rest & CLONE_NEWUSER) != 0 && !s.lockdown.changeUser) {
         if (::setns(s.initPidfd, CLONE_NEWUSER) != 0) {
             s.error = errno;
             return 0;
