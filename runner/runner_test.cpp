@@ -354,6 +354,13 @@ TEST_P(LeftoverTest, NothingReachesTheCheckerOrOutlivesTheRunner) {
 template <typename Row>
 std::string rowName(const testing::TestParamInfo<Row>& info) { return info.param.name; }
 
+// A row of a table is shown by its name, the same from build to build, not as its bytes.
+template <typename Row>
+    requires requires(const Row& row) { std::string(row.name); }
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Runner, LeftoverTest,
                          testing::Values(Leftover{"Grandchild", "runner_grandchild", false},
                                          Leftover{"EscapedSession", "runner_escape", false},
