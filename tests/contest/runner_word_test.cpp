@@ -27,6 +27,8 @@ const RunnerAnswer Answers[] = {
     {"RecordSaysNotStartedWhateverWasPrinted", "TESTUL 1 CORECT - 10 puncte\\r\\n", "ended-by: not-started\\n", 2, "not-started", false},
     {"RecordSaysItEndedThoughTheRunnerFailed", "Runtime error 002 at 0007:0000.\\r\\n", "ended-by: itself\\n", 2, "absent", true},
     {"RecordSaysInterrupted", "", "ended-by: interrupt\\n", 0, "absent", true},
+    {"RecordSaysAFullPrivateDirectory", "", "ended-by: private-directory\\nanswer: absent\\n", 1, "wrong", false},
+    {"RecordSaysTheMemoryLimit", "", "ended-by: memory\\n", 1, "wrong", false},
     {"NoRecordAndOnlyTheRunnersLine", "Runtime error 002 at 0007:0000.\\r\\n", "", 2, "not-started", false},
     {"NoRecordAndTheLineAfterOtherOutput", "hello\\r\\nRuntime error 002 at 0007:0000.\\r\\n", "", 2, "absent", true},
     {"NoRecordAndALineOfAnotherPlace", "Runtime error 101 at 0003:0000.\\r\\n", "", 101, "absent", true},
