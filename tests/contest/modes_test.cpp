@@ -138,6 +138,20 @@ TEST_F(GradeContest, PinsEveryWorkerToOneCpu) {
     EXPECT_EQ((runs[{"Bogdan", "job", 1}].points), 10);
 }
 
+TEST_F(GradeContest, ShowsProgressOnATerminal) {
+    const fs::path script = "/usr/bin/script";  // util-linux: runs a command on a terminal of its own
+    if (!fs::exists(script)) GTEST_SKIP() << "no " << script << " to give grade-contest a terminal";
+    addContestants(contest, {{"Ana", "job", "kit:job"}, {"Bogdan", "job", "kit:job"}});
+
+    testsupport::ProgramRun run = testsupport::runProgram(
+        script.string(), {"-qec", contesttest::GradeContest + " contest -o out -j 2", "/dev/null"}, root);
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("notare: 0 din 4 rulari"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("notare: 4 din 4 rulari"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("mai sunt cam "), std::string::npos) << run.out;
+}
+
 TEST_F(GradeContest, InternalModesGiveWhatALocalGradingGives) {
     addContestants(contest, {{"Ana Maria", "job", "kit:job"},
                              {"tab\\x09name", "job", "example:wrong"},
