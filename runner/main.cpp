@@ -133,7 +133,7 @@ struct RunPlace {
             return;
         }
         workspace = std::make_unique<Workspace>(settings.task);
-        if (::geteuid() == 0) workspace->handTo(settings.boxUid, settings.boxUid);
+        if (box.userIsBoxUser()) workspace->handTo(settings.boxUid, settings.boxUid);
         if (landlock == 0) {
             warnNotConfined();
             return;
@@ -160,7 +160,7 @@ Lockdown lockdownFor(const Settings& settings, const RunPlace& place, const Prog
     if (!place.boxed()) {
         lockdown.directory = place.workspace->path().c_str();
         lockdown.ruleset = place.ruleset;
-        lockdown.changeUser = ::geteuid() == 0;
+        lockdown.changeUser = place.box.userIsBoxUser();
         lockdown.uid = settings.boxUid;
         lockdown.gid = settings.boxUid;
     }
