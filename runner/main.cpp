@@ -154,7 +154,7 @@ Lockdown lockdownFor(const Settings& settings, const RunPlace& place, const Prog
     // A control group counts the processes where there is one (and says when the limit was
     // reached); otherwise RLIMIT_NPROC, which in the box's own user namespace counts the box's
     // processes alone, but without one would take in every process of the same user.
-    lockdown.countProcesses = !place.cgroup.present() && place.box.kind() != BoxKind::RootNamespaces;
+    lockdown.countProcesses = !place.cgroup.present() && place.box.kind() == BoxKind::UserNamespace;
     lockdown.extraProcesses = place.box.kind() == BoxKind::UserNamespace ? 1 : 0;  // the box's first process
     for (int i = 0; i < 3; ++i) lockdown.cgroupProcs[i] = place.cgroup.present() ? place.cgroup.procs()[i] : -1;
     if (!place.boxed()) {
