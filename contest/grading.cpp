@@ -1,6 +1,7 @@
 #include "grading.h"
 
 #include "cellfile.h"
+#include "escape.h"
 #include "files.h"
 #include "standings.h"
 #include "numbers.h"
@@ -46,6 +47,8 @@ long runsOf(const Grading& grading, const std::vector<Cell>& cells) {
     return runs;
 }
 
+// One line on standard error; a contestant's name in it is escaped (escape.h), so that it can
+// neither break the line nor drive the terminal.
 void sayError(const std::string& line) {
     std::string text = "grade-contest: " + line + "\n";
     [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
@@ -104,7 +107,7 @@ bool finishGrading(const Grading& grading, const std::vector<Cell>& cells) {
     for (size_t c = 0; c < cells.size(); ++c) {
         std::string path = cellFolder(grading, cells[c]) + ".cell";
         if (!readCellRecord(path, records[c])) {
-            sayError("celula nu a fost notata (lipseste " + path + ")");
+            sayError("celula nu a fost notata (lipseste " + escaped(path) + ")");
             whole = false;
             continue;
         }
@@ -130,7 +133,7 @@ bool finishGrading(const Grading& grading, const std::vector<Cell>& cells) {
             test.result.contestant = contestant;
             test.result.task = task;
             if (test.kitFailed) {
-                sayError("eroare a trusei: " + contestant + ", " + task + ", testul " +
+                sayError("eroare a trusei: " + escaped(contestant) + ", " + task + ", testul " +
                          kit::formatInteger(test.result.test) + ": " + test.kitProblem);
                 whole = false;
             }

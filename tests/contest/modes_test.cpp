@@ -185,13 +185,15 @@ TEST_F(GradeContest, InternalModesGiveWhatALocalGradingGives) {
 }
 
 TEST_F(GradeContest, FinishSaysWhichCellWasNeverGraded) {
-    addContestants(contest, {{"Ana", "job", "kit:job"}, {"Bogdan", "job", "kit:job"}});
+    addContestants(contest, {{"Ana", "job", "kit:job"}, {"Bo\\x1B[2Jgdan", "job", "kit:job"}});
     ASSERT_EQ(grade({"--cell", "contest", "staged", "Ana", "job"}).status, 0);
 
     testsupport::ProgramRun finish = grade({"--finish", "contest", "staged"});
 
     EXPECT_EQ(finish.status, 1);
-    EXPECT_NE(finish.err.find("Bogdan"), std::string::npos) << finish.err;
+    // The name is said escaped: its escape sequence reaches no terminal.
+    EXPECT_NE(finish.err.find("Bo\\x1B[2Jgdan"), std::string::npos) << finish.err;
+    EXPECT_EQ(finish.err.find('\x1B'), std::string::npos) << finish.err;
     EXPECT_EQ(resultsOf(root / "staged").size(), 2U);
 }
 
