@@ -334,20 +334,34 @@ struct ProgramStart {
     int reportFd;
     pid_t pid;
     int error;
+    // Where the box counts processes per user (RLIMIT_NPROC), the helper counts among them
+    // until the runner has waited for it: the program waits at this gate until then.
+    int gate[2] = {-1, -1};
 };
 
 constexpr size_t StackSize = 64 * 1024;
 alignas(64) char helperStack[StackSize];
 alignas(64) char programStack[StackSize];
 
-[[noreturn]] void reportAndEnd(int reportFd, int err) {
+// The helper and the program's own process run on stacks of their own in the runner's memory:
+// a sanitizer's bookkeeping of the runner's stack does not hold there (and past the address-space
+// limit it could not map any), so these functions are left out of it.
+#define OUTSIDE_SANITIZER __attribute__((no_sanitize("address", "undefined")))
+
+OUTSIDE_SANITIZER [[noreturn]] void reportAndEnd(int reportFd, int err) {
     [[maybe_unused]] ssize_t written = ::write(reportFd, &err, sizeof err);
     ::_exit(127);
 }
 
 // The program's own process: default signal handling, the lockdown, none of the runner's files.
-int runProgram(void* arg) {
+OUTSIDE_SANITIZER int runProgram(void* arg) {
     auto& s = *static_cast<ProgramStart*>(arg);
+    if (s.gate[0] >= 0) {
+        char none;
+        ::close(s.gate[1]);
+        while (::read(s.gate[0], &none, 1) < 0 && errno == EINTR) {
+        }
+    }
     kit::resetSignalsForChild();
     int err = lockDown(s.lockdown);
     if (err == 0) err = kit::keepOnlyStandardFilesOnExec();
@@ -362,7 +376,7 @@ int runProgram(void* arg) {
 // The helper, outside the box: it joins the box's namespaces and starts the program as the
 // runner's child (CLONE_PARENT), in the box's PID namespace. Both share the runner's memory
 // (vfork), so neither copies it, and the runner goes on when the program has made its exec.
-int startFromOutside(void* arg) {
+OUTSIDE_SANITIZER int startFromOutside(void* arg) {
     auto& s = *static_cast<ProgramStart*>(arg);
     // A runner that is not root joins the user namespace first, on its own: joining a PID
     // namespace asks for capabilities in the joiner's own user namespace, which it has only
@@ -380,7 +394,10 @@ int startFromOutside(void* arg) {
         s.error = errno;
         return 0;
     }
-    pid_t pid = ::clone(runProgram, programStack + StackSize, CLONE_VM | CLONE_VFORK | CLONE_PARENT | SIGCHLD, arg);
+    // With a gate the program is a copy (it runs on after the helper has gone); without one it
+    // shares the runner's memory until its exec (vfork).
+    unsigned long sharing = s.gate[0] >= 0 ? 0 : CLONE_VM | CLONE_VFORK;
+    pid_t pid = ::clone(runProgram, programStack + StackSize, sharing | CLONE_PARENT | SIGCHLD, arg);
     if (pid < 0) s.error = errno;
     else s.pid = pid;
     return 0;
@@ -536,13 +553,17 @@ Started Box::start(const kit::ProgramFile& program, const kit::ArgumentVector& a
     ProgramStart s{initPidfd_, static_cast<int>(kind_ == BoxKind::UserNamespace ? CLONE_NEWUSER | OtherNamespaces
                                                                                  : OtherNamespaces),
                    &program, copyProgram_ ? ProgramCopyInBox : nullptr, &arguments, lockdown, report.writeFd(), -1, 0};
+    if (lockdown.countProcesses && ::pipe2(s.gate, O_CLOEXEC) != 0) kit::systemError(errno, Operation::ControlProcess);
     pid_t helper = ::clone(startFromOutside, helperStack + StackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &s);
     Started started;
     if (helper < 0) {
         started.error = errno;
+        for (int fd : s.gate) if (fd >= 0) ::close(fd);
         return started;
     }
     waitForHelper(helper);
+    // The helper has been waited for: the gate opens.
+    for (int fd : s.gate) if (fd >= 0) ::close(fd);
     int err = report.failure();
     if (s.error != 0 || s.pid < 0) {
         started.error = s.error != 0 ? s.error : ECHILD;
