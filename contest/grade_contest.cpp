@@ -18,6 +18,7 @@
 // as an answer (the jury's fault: nothing is graded);
 // the run-time error number when grade-contest's own file operations fail. --compare: 1 when
 // something changed, 2 when a results.csv is missing or malformed.
+#include "startup.h"
 #include "commandline.h"
 #include "escape.h"
 #include "files.h"
@@ -139,6 +140,7 @@ int gradeHere(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kit::prepareStandardStreams();
     CommandLine line = readCommandLine(argc, argv);
     switch (line.mode) {
     case Mode::Plan: return plan(line);

@@ -18,6 +18,7 @@
 // Exit status: 0 when every test was graded (a program that could not be started included);
 // 1 when the kit itself failed on some test (the runner stopped with an error of its own, or
 // was killed); 64 for a command line that names nothing usable.
+#include "startup.h"
 #include "cell.h"
 #include "files.h"
 #include "layout.h"
@@ -108,6 +109,7 @@ void showOutcome(const GradedTest& graded, bool& kitFailed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kit::prepareStandardStreams();
     Request request = readCommandLine(argc, argv);
     if (request.program.empty()) refuse("lipseste programul concurentului");
     if (!isDirectory(request.tests)) refuse("folderul testelor nu exista: " + request.tests);

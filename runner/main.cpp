@@ -22,6 +22,7 @@
 // made, 11 not a program) or the checker could not be started, or a time-out line could not be
 // recorded; 64 a setting refused. Ended by SIGTERM or SIGHUP, it ends the box and then itself by
 // that signal.
+#include "startup.h"
 #include "args.h"
 #include "box.h"
 #include "cgroup.h"
@@ -236,6 +237,7 @@ RunFacts factsOf(const WatchOutcome& watched, const Ended& ended, const GroupFac
 }  // namespace
 
 int main(int argc, char** argv) {
+    kit::prepareStandardStreams();
     kit::Arguments args(argc, argv);
     Settings settings = settingsFromEnvironment();
     // Waiting for another runner, this one may still be ended by any signal.
