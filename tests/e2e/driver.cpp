@@ -12,6 +12,10 @@
 //   gone           names of files of in/ that must be gone afterwards, one per line
 // After the run, the directory must hold exactly the files of in/ overlaid by out/, less those
 // that are gone, byte for byte.
+//
+// The cases of the runner expect the contestant's program to be confined. Where the system offers
+// no means of confinement the runner says so on standard error and runs the program unconfined;
+// such a case is then skipped, with the runner's line as the reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +24,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support.h"
@@ -90,6 +95,21 @@ std::vector<Case> allCases() {
     return cases;
 }
 
+// The start of the line the runner writes to standard error when it runs a program unconfined.
+constexpr std::string_view UnconfinedWarning = "Atentie: sistemul nu ofera";
+
+// The runner's warning line in its standard error, or nothing.
+std::string unconfinedWarning(const std::string& err) {
+    for (size_t at = 0; at < err.size();) {
+        size_t end = err.find('\n', at);
+        if (end == std::string::npos) end = err.size();
+        std::string_view line(err.data() + at, end - at);
+        if (line.starts_with(UnconfinedWarning)) return std::string(line);
+        at = end + 1;
+    }
+    return {};
+}
+
 class EndToEnd : public testing::TestWithParam<Case> {};
 
 TEST_P(EndToEnd, MatchesExpectedFilesOutputAndStatus) {
@@ -108,6 +128,13 @@ TEST_P(EndToEnd, MatchesExpectedFilesOutputAndStatus) {
     testsupport::ProgramRun outcome =
         testsupport::runProgram(std::string(KIT_BIN_DIR) + "/" + c.program, args, sandbox, options);
     EXPECT_FALSE(outcome.timedOut) << c.program << " did not end within 60 seconds";
+    if (c.program == "runner") {
+        if (std::string warning = unconfinedWarning(outcome.err); !warning.empty()) {
+            GTEST_SKIP() << "this system offers the runner no means of confinement (Landlock, or "
+                            "unprivileged user namespaces with mounts); the runner said: "
+                         << warning;
+        }
+    }
 
     int expectedStatus = 0;
     if (fs::exists(c.folder / "status")) expectedStatus = std::stoi(readWhole(c.folder / "status"));
