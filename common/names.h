@@ -1,9 +1,12 @@
-// File names matched without regard to ASCII case, as the contest platform matched them.
+// File names matched without regard to ASCII case: the kit's programs, contestants and jury
+// spell the same file in different cases ("job.out" written, "job.OUT" read), and every one of
+// those spellings means the one file.
 //
 // A name is looked up in its own directory (the current one when it has no "/"). An entry whose
 // name is the same is used; otherwise one that differs only in case (the first of several in
 // byte order). Only regular files count when reading, appending or starting: a directory of the
-// same name is "not found", as on the old platform. A new file gets the name as it is spelled.
+// same name is "not found", since a file is what the name asks for. A new file gets the name as
+// it is spelled.
 #pragma once
 
 #include <optional>
@@ -22,6 +25,10 @@ std::string pathForCreate(const std::string& name);
 
 // True when any entry (of whatever type, dangling links included) has the name in some spelling.
 bool anyEntryNamed(const std::string& name);
+
+// True when an entry that is no regular file but exists (a directory, say; not a dangling link)
+// has the name in some spelling.
+bool anyNonRegularEntryNamed(const std::string& name);
 
 // Every spelling of the name that stands in its directory, regular file or not.
 std::vector<std::string> allSpellings(const std::string& name);

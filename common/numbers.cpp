@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "stop.h"
+
 namespace kit {
 
 namespace {
@@ -118,6 +120,7 @@ std::string formatInteger(long long value, int width) {
 }
 
 std::string formatFixed(long double value, int decimals) {
+    if (!std::isfinite(value)) kitFault("Eroare interna: formatFixed primeste o valoare care nu este finita");
     constexpr int Significant = 18;
     bool negative = value < 0.0L;
     long double magnitude = std::fabs(value);

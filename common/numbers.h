@@ -29,6 +29,7 @@ std::string formatInteger(long long value, int width = 0);
 // of 5 or more raising the last one (so halves go away from zero). A negative value that rounds
 // to zero keeps its "-". From 10^36 up (after the 18-digit rounding) the scientific form is used
 // instead: a blank or "-", one digit, ".", 17 digits, "E", the sign and four exponent digits.
+// The value must be finite: an infinity or a NaN stops the program as a fault of the kit.
 std::string formatFixed(long double value, int decimals);
 
 }  // namespace kit

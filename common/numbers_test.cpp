@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "stop.h"
+
 namespace kit {
 namespace {
 
@@ -95,6 +97,15 @@ TEST(FormatFixed, UsesScientificFormFromTenToTheThirtySix) {
     EXPECT_EQ(formatFixed(-1.5e37L, 0), "-1.50000000000000000E+0037");
     // Just below 10^36, but 10^36 once taken to 18 digits.
     EXPECT_EQ(formatFixed(999999999999999999999999999999999999.0L, 0), " 1.00000000000000000E+0036");
+}
+
+// No caller may give it anything but a finite value: it stops rather than write a text.
+TEST(FormatFixedDeathTest, StopsOnAnInfinityOrANaN) {
+    for (long double value : {static_cast<long double>(INFINITY), -static_cast<long double>(INFINITY),
+                              static_cast<long double>(NAN)}) {
+        EXPECT_EXIT(formatFixed(value, 0), testing::ExitedWithCode(ExitKitFault), "")
+            << static_cast<double>(value);
+    }
 }
 
 }  // namespace

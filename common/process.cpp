@@ -110,7 +110,7 @@ int openProgram(const std::string& name, ProgramFile& program) {
     std::string path = findProgram(name);
     if (path.empty()) return ErrorFileNotFound;
     int fd = openForStart(path);
-    if (fd < 0) return errorNumber(errno, Operation::Start);
+    if (fd < 0) return errorNumber(errno, Operation::ControlProcess);
     // The file may have been replaced between the look-up and the open: only a regular file runs.
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -129,7 +129,7 @@ int openProgramCopy(const std::string& name, ProgramFile& program) {
     ProgramFile original;
     if (int error = openProgram(name, original)) return error;
     int flags = ::fcntl(original.fd_, F_GETFL);
-    if (flags < 0) return errorNumber(errno, Operation::Start);
+    if (flags < 0) return errorNumber(errno, Operation::ControlProcess);
     // A file that may not be executed, or only without being read, is held as it is: the start
     // must fail, or succeed, as it would for the file itself.
     if ((flags & O_PATH) != 0 || ::faccessat(AT_FDCWD, original.path_.c_str(), X_OK, AT_EACCESS) != 0) {
@@ -140,7 +140,7 @@ int openProgramCopy(const std::string& name, ProgramFile& program) {
     int err = copyIntoMemory(original.fd_, copy);
     if (err != 0) {
         if (copy >= 0) ::close(copy);
-        return errorNumber(err, Operation::Start);
+        return errorNumber(err, Operation::ControlProcess);
     }
     ::close(original.fd_);
     original.fd_ = copy;
@@ -195,7 +195,7 @@ void execProgram(const ProgramFile& program, const ArgumentVector& arguments, in
 
 StartReport::StartReport() {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) systemError(errno, Operation::Start);
+    if (::pipe2(ends, O_CLOEXEC) != 0) systemError(errno, Operation::ControlProcess);
     read_ = ends[0];
     write_ = ends[1];
 }
@@ -217,14 +217,14 @@ int StartReport::failure() {
     do {
         got = ::read(read_, &err, sizeof err);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) systemError(errno, Operation::Start);
+    if (got < 0) systemError(errno, Operation::ControlProcess);
     return got == static_cast<ssize_t>(sizeof err) ? err : 0;
 }
 
 int runToEnd(const ProgramFile& program, const ArgumentVector& arguments) {
     StartReport report;
     pid_t pid = ::fork();
-    if (pid < 0) return errorNumber(errno, Operation::Start);
+    if (pid < 0) return errorNumber(errno, Operation::ControlProcess);
     if (pid == 0) {
         resetSignalsForChild();
         execProgram(program, arguments, report.writeFd());
@@ -232,9 +232,9 @@ int runToEnd(const ProgramFile& program, const ArgumentVector& arguments) {
     int err = report.failure();
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) systemError(errno, Operation::Start);
+        if (errno != EINTR) systemError(errno, Operation::ControlProcess);
     }
-    return err == 0 ? 0 : errorNumber(err, Operation::Start);
+    return err == 0 ? 0 : errorNumber(err, Operation::ControlProcess);
 }
 
 }  // namespace kit

@@ -16,8 +16,9 @@ static_assert(LDBL_MANT_DIG == 64,
 
 namespace kit {
 
-// A Real6 value, held exactly in working precision.
-using Real6 = long double;
+// A value of the 6-byte real held exactly in a plain long double: the name says what the value is
+// meant to be, and nothing checks it; toReal6 is what makes one.
+using Real6InLongDouble = long double;
 
 inline constexpr long double Real6Smallest = 0x1p-128L;  // below this a value becomes 0
 inline constexpr long double Real6Limit = 0x1p127L;      // from this up a value overflows
@@ -28,7 +29,7 @@ inline constexpr long double Real6Limit = 0x1p127L;      // from this up a value
 // to 40 bits and the first dropped bit is added to what remains, so an exact half rounds away
 // from zero. A result of magnitude 2^127 or more (or an infinity, or a NaN) stops the program with
 // run-time error 205. Done on the bits, since the job solver rounds every one of its candidates.
-inline Real6 toReal6(long double value) {
+inline Real6InLongDouble toReal6(long double value) {
     // x86 layout: a 64-bit significand with its leading bit explicit, then the sign and a 15-bit
     // exponent biased by 16383.
     constexpr int Bias = 16383;

@@ -62,11 +62,11 @@ StopHandler stopHandler = nullptr;
 Place placeOf(Operation op) {
     switch (op) {
     case Operation::Open:
-    case Operation::Create: return Place::Open;
+    case Operation::ChangeEntry: return Place::Open;
     case Operation::Read: return Place::Read;
     case Operation::Write: return Place::Write;
     case Operation::Close: return Place::Close;
-    case Operation::Start: return Place::Start;
+    case Operation::ControlProcess: return Place::Start;
     }
     return Place::Open;
 }
@@ -140,6 +140,12 @@ void refuseData(std::string_view text) {
     flushAllPending();
     sayLine(text);
     endRun(ExitDataError);
+}
+
+void kitFault(std::string_view text) {
+    flushAllPending();
+    sayLine(text);
+    endRun(ExitKitFault);
 }
 
 void refuseUsage(std::string_view text) {

@@ -5,8 +5,11 @@
 //                           errorNumber below), 106 malformed number, 203 out of memory,
 //                           205 real overflow.
 //   refuseData(text)        input outside a task's rules: one line of text, exit status 65.
-//   refuseUsage(text)       a command line that names nothing usable: one line, exit status 64.
+//   refuseUsage(text)       a command line (or a setting of the environment) that names nothing
+//                           usable: one line of text, exit status 64.
 //   stopProgram(status)     a program's own stop (expresie's messages, for one).
+//   kitFault(text)          a call that breaks its stated precondition, a fault of the kit itself
+//                           that no input can cause: one line of text, exit status 70.
 //
 // Every one of them first writes out every line still pending for an open output file, so no
 // answer or score line already written is ever lost.
@@ -27,12 +30,20 @@ enum class Place : unsigned {
     Start = 7,
 };
 
-// What kind of file operation failed; it picks the number of an error that has no number of its
-// own (a general failure while reading is a disk read error, while writing a disk write error).
-enum class Operation { Open, Create, Read, Write, Close, Start };
+// What kind of operation failed; it picks the number of an error that has no number of its own
+// (a general failure while reading is a disk read error, while writing a disk write error), and
+// the place of the run-time error line:
+//   Open            opening a file or a directory, or looking a path up (place 0001)
+//   ChangeEntry     changing a directory's entries: creating, linking, removing or renaming a
+//                   file or a directory (place 0001)
+//   Read, Write, Close  on an open file (places 0002, 0003, 0004)
+//   ControlProcess  starting, watching, signalling or waiting for a process, and what that needs
+//                   (signal masks and handlers, pipes, shared pages) (place 0007)
+enum class Operation { Open, ChangeEntry, Read, Write, Close, ControlProcess };
 
 inline constexpr int ExitDataError = 65;
 inline constexpr int ExitUsage = 64;
+inline constexpr int ExitKitFault = 70;
 
 inline constexpr int ErrorFileNotFound = 2;
 inline constexpr int ErrorPathNotFound = 3;
@@ -48,7 +59,7 @@ inline constexpr int ErrorRealOverflow = 205;
 //   EBADF 6 invalid file handle; ENOMEM, EAGAIN (no process could be made) 8 not enough memory; ENOEXEC 11 invalid format;
 //   EROFS 150 disk is write-protected; ENOSPC, EFBIG, EDQUOT 101 disk write error;
 //   EIO 100 on reading, 101 on writing; any other error: 100 for Read, 101 for Write and Close,
-//   5 for Open, Create and Start.
+//   5 for Open, ChangeEntry and ControlProcess.
 int errorNumber(int err, Operation op);
 
 [[noreturn]] void runtimeError(int number, Place place);
@@ -59,6 +70,7 @@ int errorNumber(int err, Operation op);
 [[noreturn]] void refuseData(std::string_view text);
 [[noreturn]] void refuseUsage(std::string_view text);
 [[noreturn]] void stopProgram(int status);
+[[noreturn]] void kitFault(std::string_view text);
 
 // A test harness that runs a program's code inside its own process (a fuzz target) sets a
 // handler here: every stop above then calls it with the exit status, after writing its line and
@@ -67,7 +79,8 @@ using StopHandler = void (*)(int status);
 void setStopHandler(StopHandler handler);
 
 // Standard output, written at once and never buffered; failures to write it are ignored, since a
-// program must still finish its files when nobody reads its screen.
+// program must still finish its files when nobody reads its screen (prepareStandardStreams, in
+// startup.h, makes a write to a pipe without a reader such a failure, not the end of the run).
 void say(std::string_view text);
 void sayLine(std::string_view text);  // text, then CR LF
 

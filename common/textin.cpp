@@ -86,7 +86,7 @@ char TextIn::nextSlow() {
     return c;
 }
 
-NumberText TextIn::numberText(size_t limit) {
+NumberText TextIn::readNumberText(size_t limit) {
     NumberText result;
     for (;;) {
         char c = peek();
@@ -107,7 +107,7 @@ NumberText TextIn::numberText(size_t limit) {
 
 IntegerRead TextIn::readInteger() {
     IntegerRead result;
-    NumberText taken = numberText(IntegerTextLimit);
+    NumberText taken = readNumberText(IntegerTextLimit);
     result.text = taken.text;
     if (taken.ended) return result;
     if (auto value = parseInteger(taken.text)) {
@@ -120,7 +120,7 @@ IntegerRead TextIn::readInteger() {
 
 RealRead TextIn::readReal() {
     RealRead result;
-    NumberText taken = numberText(RealTextLimit);
+    NumberText taken = readNumberText(RealTextLimit);
     result.text = taken.text;
     if (taken.ended) return result;
     if (auto value = parseReal(taken.text)) {
@@ -145,6 +145,28 @@ void TextIn::skipLine() {
         if (c == '\r') {
             if (peek() == '\n') next();
             return;
+        }
+    }
+}
+
+LineRead TextIn::readLine(size_t limit) {
+    LineRead line;
+    if (atEnd()) {
+        line.ended = true;
+        return line;
+    }
+    for (;;) {
+        char c = peek();
+        if (c == EndOfText) return line;
+        next();
+        if (c == '\r') {
+            if (peek() == '\n') next();
+            return line;
+        }
+        if (line.text.size() < limit) {
+            line.text.push_back(c);
+        } else {
+            line.cut = true;
         }
     }
 }

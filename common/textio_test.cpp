@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <ostream>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "stop.h"
 #include "support.h"
@@ -86,6 +90,57 @@ TEST_F(TextFiles, SkippingALineNeedsACarriageReturn) {
     EXPECT_TRUE(in.atEnd());
 }
 
+// Each line as the reader gives it: its text, whether it was cut, whether the input had ended.
+struct LineSeen {
+    std::string text;
+    bool cut;
+    bool ended;
+    bool operator==(const LineSeen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LineSeen& line) {
+    return out << '"' << line.text << '"' << (line.cut ? " cut" : "") << (line.ended ? " ended" : "");
+}
+
+std::vector<LineSeen> linesOf(const std::string& name, size_t limit, int reads) {
+    TextIn in;
+    in.open(name);
+    std::vector<LineSeen> seen;
+    for (int i = 0; i < reads; ++i) {
+        LineRead line = in.readLine(limit);
+        seen.push_back({line.text, line.cut, line.ended});
+    }
+    return seen;
+}
+
+TEST_F(TextFiles, LinesEndAtACarriageReturnWithTheLineFeedAfterIt) {
+    // CR LF, a CR alone, a bare LF inside a line, an empty line, a last line without its end.
+    put("in", "1\r\n2\r3\n4\r\n\r\nlast");
+    const std::vector<LineSeen> expected = {
+        {"1", false, false}, {"2", false, false}, {"3\n4", false, false},
+        {"", false, false},  {"last", false, false}, {"", false, true}, {"", false, true}};
+    EXPECT_EQ(linesOf("in", 10, 7), expected);
+}
+
+TEST_F(TextFiles, ALineEndAtTheEndLeavesNoFurtherLineAndCodeTwentySixEndsTheText) {
+    put("in", "1\r\n");
+    EXPECT_EQ(linesOf("in", 10, 2), (std::vector<LineSeen> {{"1", false, false}, {"", false, true}}));
+    put("in", "");
+    EXPECT_EQ(linesOf("in", 10, 1), (std::vector<LineSeen> {{"", false, true}}));
+    // The mark ends the line before it too, and nothing after it is read.
+    put("in", "0\r\n1\x1a" "2\r\n3\r\n");
+    EXPECT_EQ(linesOf("in", 10, 3),
+              (std::vector<LineSeen> {{"0", false, false}, {"1", false, false}, {"", false, true}}));
+}
+
+TEST_F(TextFiles, ALongLineKeepsItsFirstCharactersAndIsReadToItsEnd) {
+    put("in", std::string(100000, 'x') + "\r\n2\r\n");
+    const std::vector<LineSeen> expected = {{std::string(5, 'x'), true, false}, {"2", false, false}};
+    EXPECT_EQ(linesOf("in", 5, 2), expected);
+    put("in", "12345\r\n");
+    EXPECT_EQ(linesOf("in", 5, 1), (std::vector<LineSeen> {{"12345", false, false}}));
+}
+
 TEST_F(TextFiles, AMissingFileIsErrorTwoAndAMissingDirectoryThree) {
     TextIn in;
     EXPECT_EQ(in.tryOpen("absent"), 2);
@@ -124,6 +179,41 @@ TEST_F(TextFiles, AppendNeverCreatesAndCutsAtAnEndMarkInTheLast128Bytes) {
     out.writeLine("z");
     out.close();
     EXPECT_EQ(get("sheet"), early + "z\r\n");
+}
+
+TEST_F(TextFiles, CreateNewMakesTheFileWithItsFirstTextOnlyWhereNoEntryStands) {
+    {
+        TextOut out;
+        ASSERT_EQ(out.tryCreateNew("sheet", "Header\r\n"), 0);
+        // The file holds its first text before anything else is written or closed.
+        EXPECT_EQ(get("sheet"), "Header\r\n");
+        out.writeLine("line");
+        out.close();
+    }
+    EXPECT_EQ(get("sheet"), "Header\r\nline\r\n");
+    {
+        TextOut again;
+        EXPECT_EQ(again.tryCreateNew("sheet", "Other\r\n"), TextOut::NameTaken);
+        EXPECT_FALSE(again.isOpen());
+    }
+    EXPECT_EQ(get("sheet"), "Header\r\nline\r\n");
+    fs::create_directory("folder");
+    TextOut over;
+    EXPECT_EQ(over.tryCreateNew("folder", ""), TextOut::NameTaken);
+    // Only the files made here stand in the directory: no private name is left behind.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder", "sheet"}));
+}
+
+TEST_F(TextFiles, AppendingToADirectoryIsAccessDeniedAndToNothingFileNotFound) {
+    fs::create_directory("SHEET");
+    fs::create_symlink("nowhere", "points");
+    TextOut out;
+    EXPECT_EQ(out.tryAppend("sheet"), ErrorAccessDenied);
+    EXPECT_EQ(out.tryAppend("points"), ErrorFileNotFound);
+    EXPECT_EQ(out.tryAppend("absent"), ErrorFileNotFound);
 }
 
 TEST_F(TextFiles, PendingLinesReachTheFileWhenTheProgramStops) {
@@ -165,11 +255,11 @@ TEST_F(TextFiles, RunTimeErrorLineAndStatus) {
 TEST(ErrorNumbers, MapTheSystemErrorsToTheKitNumbers) {
     EXPECT_EQ(errorNumber(ENOENT, Operation::Open), 2);
     EXPECT_EQ(errorNumber(ENOTDIR, Operation::Open), 3);
-    EXPECT_EQ(errorNumber(EACCES, Operation::Create), 5);
+    EXPECT_EQ(errorNumber(EACCES, Operation::ChangeEntry), 5);
     EXPECT_EQ(errorNumber(EIO, Operation::Read), 100);
     EXPECT_EQ(errorNumber(EIO, Operation::Write), 101);
     EXPECT_EQ(errorNumber(ENOSPC, Operation::Write), 101);
-    EXPECT_EQ(errorNumber(EAGAIN, Operation::Start), 8);
+    EXPECT_EQ(errorNumber(EAGAIN, Operation::ControlProcess), 8);
     for (int err = 1; err < 140; ++err) {
         for (auto op : {Operation::Open, Operation::Read, Operation::Write, Operation::Close}) {
             int n = errorNumber(err, op);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,78 @@ int cutAtEndMark(int fd) {
     return 0;
 }
 
+// Waits for the lock on the file that every program of the kit takes before it appends, held
+// until the file is closed. A file system that keeps no locks is used without.
+int lockForAppending(int fd) {
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
+        return errorNumber(errno, Operation::Open);
+    }
+    return 0;
+}
+
+int writeWhole(int fd, std::string_view text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errorNumber(errno, Operation::Write);
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// The private name beside name under which a new file is made before it takes its own name.
+std::string privateNameBeside(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    const size_t base = slash == std::string::npos ? 0 : slash + 1;
+    return name.substr(0, base) + "." + name.substr(base) + "." + std::to_string(::getpid()) + ".new";
+}
+
+bool hasNoHardLinks(int err) { return err == EPERM || err == EOPNOTSUPP || err == EMLINK; }
+
+constexpr int NewFileFlags = O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+
+// Locks fd's file as append does and writes text to it.
+int lockAndWrite(int fd, std::string_view text) {
+    const int error = lockForAppending(fd);
+    return error != 0 ? error : writeWhole(fd, text);
+}
+
+// Where a file system has no hard links: the file is made in place, exclusively, and its text
+// written at once.
+int createInPlace(const std::string& name, std::string_view text, int& fd) {
+    fd = ::open(name.c_str(), NewFileFlags | O_EXCL, 0666);
+    if (fd < 0) return errno == EEXIST ? TextOut::NameTaken : errorNumber(errno, Operation::ChangeEntry);
+    const int error = lockAndWrite(fd, text);
+    if (error != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    return error;
+}
+
+// Makes the file name holding text, locked, when no entry of that name exists: the file is made
+// under a private name and linked to its own, which fails when the name was taken meanwhile, so
+// that no other program ever finds the file without its text. Sets fd and returns 0, or returns
+// the error (TextOut::NameTaken when the name was taken).
+int createHolding(const std::string& name, std::string_view text, int& fd) {
+    const std::string privateName = privateNameBeside(name);
+    fd = ::open(privateName.c_str(), NewFileFlags | O_TRUNC, 0666);
+    if (fd < 0) return errorNumber(errno, Operation::ChangeEntry);
+    int error = lockAndWrite(fd, text);
+    int linkError = 0;
+    if (error == 0 && ::link(privateName.c_str(), name.c_str()) != 0) linkError = errno;
+    if (::unlink(privateName.c_str()) != 0 && error == 0) error = errorNumber(errno, Operation::ChangeEntry);
+    if (error == 0 && linkError == 0) return 0;
+    ::close(fd);
+    fd = -1;
+    if (error != 0) return error;
+    if (hasNoHardLinks(linkError)) return createInPlace(name, text, fd);
+    return linkError == EEXIST ? TextOut::NameTaken : errorNumber(linkError, Operation::ChangeEntry);
+}
+
 }  // namespace
 
 TextOut::~TextOut() {
@@ -63,23 +136,32 @@ void TextOut::attach(int fd) {
 int TextOut::tryCreate(const std::string& name) {
     std::string path = pathForCreate(name);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return errorNumber(errno, Operation::Create);
+    if (fd < 0) return errorNumber(errno, Operation::ChangeEntry);
     attach(fd);
     return 0;
 }
 
 int TextOut::tryAppend(const std::string& name) {
     auto path = findFile(name);
-    if (!path) return ErrorFileNotFound;
+    // A directory of the name cannot be written to, as it could not be opened for writing.
+    if (!path) return anyNonRegularEntryNamed(name) ? ErrorAccessDenied : ErrorFileNotFound;
     int fd = ::open(path->c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
     if (fd < 0) return errorNumber(errno, Operation::Open);
-    int error = cutAtEndMark(fd);
+    int error = lockForAppending(fd);
+    if (error == 0) error = cutAtEndMark(fd);
     if (error != 0) {
         ::close(fd);
         return error;
     }
     attach(fd);
     return 0;
+}
+
+int TextOut::tryCreateNew(const std::string& name, std::string_view firstText) {
+    int fd = -1;
+    const int error = createHolding(name, firstText, fd);
+    if (error == 0) attach(fd);
+    return error;
 }
 
 void TextOut::create(const std::string& name) {

@@ -1,9 +1,11 @@
-// The free-running timer tick of the old PC: 1193182/65536 Hz, about 18.2065 ticks a second.
+// The kit's tick: a free-running clock of 1193182/65536 Hz, about 18.2065 ticks a second, in
+// which the runner's time limit is counted.
 //
 // The tick boundaries stand at whole multiples of the tick period on the monotonic clock, so they
 // run on whatever a program does and cannot be moved by setting the wall clock. A clock armed at
-// some moment counts the boundaries passed since then: the first one falls within one period
-// after arming, as on the old platform, where the timer ran on whether anyone listened or not.
+// some moment counts the boundaries passed since then: the first one falls anywhere within one
+// period after arming, since the ticks run on whether anyone counts them or not, so a limit of
+// 37 ticks lasts 36 to 37 tick periods.
 #pragma once
 
 #include <cstdint>

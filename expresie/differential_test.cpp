@@ -45,8 +45,26 @@ public:
         }
     }
 
-    bool withinLimits() const { return cells_ <= CellBudget; }
-    std::string text() const { return definitions_ + "EOD\r\n" + queryLines_ + "EOE\r\n"; }
+    bool withinLimits(int moreCells = 0) const { return cells_ + moreCells <= CellBudget; }
+    int queryCount() const { return static_cast<int>(queries_.size()); }
+
+    std::string text() const {
+        std::string queries;
+        for (const std::string& line : queryLines_) queries += line;
+        return definitions_ + "EOD\r\n" + queries + "EOE\r\n";
+    }
+
+    // The text with definitions placed first and a query line placed before query number at
+    // (counted from 0; at the end when at is the number of queries).
+    std::string textWith(const std::string& definitions, const std::string& query, int at) const {
+        std::string queries;
+        for (int i = 0; i < queryCount(); ++i) {
+            if (i == at) queries += query;
+            queries += queryLines_[static_cast<size_t>(i)];
+        }
+        if (at == queryCount()) queries += query;
+        return definitions + definitions_ + "EOD\r\n" + queries + "EOE\r\n";
+    }
 
     // "1" or "0" with CR LF per query, from the refined partition.
     std::string expectedAnswers() const {
@@ -127,7 +145,7 @@ private:
         Query q = pick(2) != 0 ? Query{name(pick(nameCount_)), name(pick(nameCount_))}
                                : Query{term(2), term(2)};
         queries_.push_back(q);
-        queryLines_ += written(q.left) + spaces() + "?" + spaces() + written(q.right) + lineEnd();
+        queryLines_.push_back(written(q.left) + spaces() + "?" + spaces() + written(q.right) + lineEnd());
     }
 
     std::string spaces() {
@@ -199,7 +217,7 @@ private:
     std::vector<Query> queries_;
     std::map<std::string, int> bindings_;
     std::string definitions_;
-    std::string queryLines_;
+    std::vector<std::string> queryLines_;
     int nameCount_ = 0;
     int cells_ = 0;
 };
@@ -227,14 +245,17 @@ TEST(Differential, AnswersEqualThoseOfPartitionRefinement) {
         if (!file.withinLimits()) continue;
         ++files;
         Outcome run = runProgram(directory, file.text());
-        // Whether the pairs overflow depends on the order of the walk, not on the trees.
+        const std::string expected = file.expectedAnswers();
+        ASSERT_EQ(run.status, 0) << file.text();
+        // Whether the pairs overflow depends on the order of the walk, not on the trees: the
+        // query that overflows has no answer to compare, but every one before it has.
         if (run.screen == "Stack overflow\r\n") {
             ++overflowed;
+            ASSERT_LT(run.answers.size(), expected.size()) << file.text();
+            ASSERT_EQ(run.answers, expected.substr(0, run.answers.size())) << file.text();
             continue;
         }
         ++compared;
-        std::string expected = file.expectedAnswers();
-        ASSERT_EQ(run.status, 0) << file.text();
         ASSERT_EQ(run.screen, "") << file.text();
         ASSERT_EQ(run.answers, expected) << file.text();
         for (char c : expected) {
@@ -243,10 +264,45 @@ TEST(Differential, AnswersEqualThoseOfPartitionRefinement) {
         }
     }
     std::cout << compared << " files compared (" << ones << " answers 1, " << zeros
-              << " answers 0), " << overflowed << " left out after a stack overflow\n";
+              << " answers 0), " << overflowed << " compared up to a stack overflow\n";
     EXPECT_GT(compared, files * 9 / 10);
     EXPECT_GT(ones, compared);
     EXPECT_GT(zeros, compared);
+}
+
+// Names bound to one another in a ring of the given length, through one-element lists:
+// prefix + "AA" = (prefix + "AB"), and so on back to the first.
+std::string ring(char prefix, int length) {
+    auto name = [prefix](int k) { return std::string{prefix, 'A', static_cast<char>('A' + k)}; };
+    std::string text;
+    for (int k = 0; k < length; ++k) text += name(k) + " = (" + name((k + 1) % length) + ")\r\n";
+    return text;
+}
+
+// The random files again, with rings of 13 and 17 names defined first and their comparison, which
+// meets 221 pairs of lists, placed among the queries: every answer before it must be right.
+TEST(Differential, AnswersBeforeAStackOverflowEqualThoseOfPartitionRefinement) {
+    testsupport::ScratchDirectory scratch("expresie-differential");
+    const fs::path& directory = scratch.path();
+    std::mt19937 random(20240602);
+    const std::string rings = ring('P', 13) + ring('Q', 17);
+    constexpr int RingCells = 13 + 17;
+    int files = 0, answersBefore = 0;
+    while (files < 200) {
+        RandomFile file(random);
+        if (!file.withinLimits(RingCells)) continue;
+        ++files;
+        const int at = std::uniform_int_distribution<int>(0, file.queryCount())(random);
+        const std::string text = file.textWith(rings, "PAA ? QAA\r\n", at);
+        Outcome run = runProgram(directory, text);
+        ASSERT_EQ(run.status, 0) << text;
+        ASSERT_EQ(run.screen, "Stack overflow\r\n") << text;
+        ASSERT_EQ(run.answers, file.expectedAnswers().substr(0, 3 * static_cast<size_t>(at))) << text;
+        answersBefore += at;
+    }
+    std::cout << files << " files stopped by a stack overflow after " << answersBefore
+              << " answers compared\n";
+    EXPECT_GT(answersBefore, files);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ struct Symbol {
 
 // Entry 0 stays unused so that a symbol index is its own table position.
 std::array<Symbol, SymbolLimit + 1> symbols;
-int symbolCount = 1;  // the next free index
+int nextFreeSymbol = 1;  // the index the next new symbol takes
 
 kit::TextIn* input = nullptr;
 char current = ' ';
@@ -53,7 +53,7 @@ void startLexer(kit::TextIn& in) {
     kind = Token::Other;
     symbol = 0;
     symbols = {};
-    symbolCount = 1;
+    nextFreeSymbol = 1;
 }
 
 void nextToken() {
@@ -94,18 +94,18 @@ Token tokenKind() { return kind; }
 int16_t tokenSymbol() { return symbol; }
 
 int16_t intern(std::string_view text) {
-    for (int k = 1; k < symbolCount; ++k) {
+    for (int k = 1; k < nextFreeSymbol; ++k) {
         const Symbol& entry = symbols[k];
         if (std::string_view(entry.text.data(), entry.length) == text) {
             return static_cast<int16_t>(k);
         }
     }
-    if (symbolCount > SymbolLimit || text.size() > TextLimit) return 0;
-    Symbol& entry = symbols[symbolCount];
+    if (nextFreeSymbol > SymbolLimit || text.size() > TextLimit) return 0;
+    Symbol& entry = symbols[nextFreeSymbol];
     entry.length = static_cast<uint8_t>(text.size());
     text.copy(entry.text.data(), text.size());
     entry.binding = 0;
-    return static_cast<int16_t>(symbolCount++);
+    return static_cast<int16_t>(nextFreeSymbol++);
 }
 
 std::string_view symbolText(int16_t k) { return {symbols[k].text.data(), symbols[k].length}; }

@@ -12,7 +12,7 @@ namespace {
 
 // Entry 0 stays unused: a cell index of 0 means "no cell", the empty list or the end of a list.
 std::array<Cell, CellLimit + 1> cells;
-int cellCount = 1;  // the next free index
+int nextFreeCell = 1;  // the index the next new cell takes
 
 // The lists a term has opened and not yet closed, innermost last. A list that has taken no
 // element yet needs nothing but to be counted, so only lists with elements get an entry (each
@@ -64,13 +64,15 @@ private:
     uint64_t depth_ = 0;
 };
 
-// Up to and past the next LF of standard input, or to its end.
+// Up to and past the next line end of standard input, or to its end. A line ends at a CR, by the
+// kit's line rule, and at an LF, which is what a terminal gives for the Enter key. Nothing after
+// the CR is waited for: a lone CR ends the wait.
 void readOneLine() {
     char c = 0;
     for (;;) {
         ssize_t n = ::read(STDIN_FILENO, &c, 1);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 || c == '\n') return;
+        if (n <= 0 || c == '\r' || c == '\n') return;
     }
 }
 
@@ -78,17 +80,17 @@ void readOneLine() {
 
 void startCells() {
     cells = {};
-    cellCount = 1;
+    nextFreeCell = 1;
 }
 
 int16_t newCell(int16_t head, int16_t tail) {
-    if (cellCount > CellLimit) stopWith("Prea multe celule");
-    cells[cellCount] = {head, tail};
-    return static_cast<int16_t>(cellCount++);
+    if (nextFreeCell > CellLimit) stopWith("Prea multe celule");
+    cells[nextFreeCell] = {head, tail};
+    return static_cast<int16_t>(nextFreeCell++);
 }
 
 Cell cell(int16_t index) { return cells[index]; }
-int cellsTaken() { return cellCount - 1; }
+int cellsTaken() { return nextFreeCell - 1; }
 
 int16_t parseTerm() {
     OpenLists lists;
@@ -138,6 +140,9 @@ void refuseToken() {
 }
 
 void stopWith(std::string_view message) {
+    // The answers already found are written before the wait, so that a program ended while it
+    // waits still leaves them.
+    kit::flushAllPending();
     kit::sayLine(message);
     readOneLine();
     kit::stopProgram(0);

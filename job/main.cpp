@@ -1,16 +1,17 @@
 // job: the reference solver of the job task.
 //
-// Reads "job.in" from the current directory: n, m, then for each job i = 1..n its position (a
-// real) and its weight (an integer); nothing after the weight of job n is read. Creates (or
-// empties) "job.out" and writes one line: the least total cost, as a whole number. Arguments are
-// ignored. A missing "job.in" reads as an empty one.
+// Creates (or empties) "job.out" first, then reads "job.in" from the current directory: n, m,
+// then for each job i = 1..n its position (a real) and its weight (an integer); nothing after the
+// weight of job n is read. Writes one line to "job.out": the least total cost, as a whole number.
+// Arguments are ignored. A missing "job.in" reads as an empty one. At every stop below "job.out"
+// is left empty (unless creating it failed), so no stale answer survives.
 //
 // Standard output and exit status:
 //   0    the answer is in "job.out"; nothing on the screen.
 //   65   n or m outside 1 <= m <= n <= 101 (an empty or missing "job.in" included):
-//        "Date invalide: trebuie 1 <= m <= n <= 101"; "job.out" is created empty.
+//        "Date invalide: trebuie 1 <= m <= n <= 101".
 //   106  a malformed or out-of-range number: "Runtime error 106 at 0002:0000."; reading stops at
-//        the first one, and "job.out" is created empty, so no stale answer survives.
+//        the first one.
 //   203  no memory for a matrix row: "Runtime error 203 at 0005:0000.".
 //   205  a position, prefix weight or candidate cost beyond the 6-byte real:
 //        "Runtime error 205 at 0006:0000.".
@@ -21,6 +22,7 @@
 #include "numbers.h"
 #include "real6.h"
 #include "recurrence.h"
+#include "startup.h"
 #include "stop.h"
 #include "textin.h"
 #include "textout.h"
@@ -30,27 +32,15 @@ namespace {
 const std::string InputName = "job.in";
 const std::string OutputName = "job.out";
 
-// Empties "job.out" (creating it when missing), so that a stop leaves no stale answer behind.
-void emptyOutput() {
-    kit::TextOut out;
-    out.create(OutputName);
-    out.close();
-}
-
-[[noreturn]] void stopOnMalformedNumber() {
-    emptyOutput();
-    kit::runtimeError(kit::ErrorInvalidNumber, kit::Place::Read);
-}
-
 int32_t readInteger(kit::TextIn& in) {
     kit::IntegerRead read = in.readInteger();
-    if (read.malformed) stopOnMalformedNumber();
+    if (read.malformed) kit::runtimeError(kit::ErrorInvalidNumber, kit::Place::Read);
     return read.value;
 }
 
-kit::Real6 readReal(kit::TextIn& in) {
+kit::Real6InLongDouble readReal(kit::TextIn& in) {
     kit::RealRead read = in.readReal();
-    if (read.malformed) stopOnMalformedNumber();
+    if (read.malformed) kit::runtimeError(kit::ErrorInvalidNumber, kit::Place::Read);
     return kit::toReal6(read.value);
 }
 
@@ -58,7 +48,6 @@ kit::Real6 readReal(kit::TextIn& in) {
 // that the tables cannot hold.
 void checkCounts(const job::Jobs& jobs) {
     if (jobs.m < 1 || jobs.m > jobs.n || jobs.n > job::MaxJobs) {
-        emptyOutput();
         kit::refuseData("Date invalide: trebuie 1 <= m <= n <= 101");
     }
 }
@@ -80,16 +69,13 @@ void readJobs(job::Jobs& jobs) {
     in.close();
 }
 
-void writeAnswer(double cost) {
-    kit::TextOut out;
-    out.create(OutputName);
-    out.writeLine(kit::formatFixed(cost, 0));
-    out.close();
-}
-
 }  // namespace
 
 int main() {
+    kit::prepareStandardStreams();
+    // Emptied before anything else: every stop from here on leaves no stale answer behind.
+    kit::TextOut out;
+    out.create(OutputName);
     static job::Jobs jobs;
     readJobs(jobs);
     // Locals rather than statics: a harness that calls main again for each input (a fuzz target)
@@ -99,6 +85,7 @@ int main() {
     job::allocateRows(best, sweep, jobs.n);
     job::computeSweep(jobs, sweep);
     job::computeBest(jobs, sweep, best);
-    writeAnswer(job::answer(jobs, best));
+    out.writeLine(kit::formatFixed(job::answer(jobs, best), 0));
+    out.close();
     return 0;
 }

@@ -41,21 +41,16 @@ void computeSweep(const Jobs& jobs, Matrix& sweep) {
 
 namespace {
 
-// Terms of the candidates that do not depend on every loop: each is the same working-precision
+// Products of the candidates that do not depend on every loop: each is the same working-precision
 // operation on the same operands as in the candidate itself, so it rounds the same way, and is
-// formed once instead of once per candidate. The tables hold only the entries in use, packed, so
-// a run touches few pages of them.
+// formed once instead of once per candidate. The table holds only the entries in use, packed, so
+// a run touches few pages of it.
 struct CandidateTerms {
     // (P(j) - P(k)) * W(k, j) for k <= m <= j, the walk back from j to k: row j - m holds
     // k = 1..m. At most (n - m + 1) * m entries, 51 * 51 for 101 jobs.
     static constexpr int WalkBackSize = ((MaxJobs + 1) / 2) * ((MaxJobs + 2) / 2);
     Working walkBack[WalkBackSize];
-    // P(j) - P(k) for m <= k <= j, the distance of a sweep from k up to j: row j - m holds
-    // k = m..j, a triangle of at most n * (n + 1) / 2 entries.
-    static constexpr int SpanSize = MaxJobs * (MaxJobs + 1) / 2;
-    Working span[SpanSize];
-    // For the current i: P(k) - P(i), and (P(k) - P(i)) * W(i, k) for k >= m.
-    Working fromI[MaxJobs + 1];
+    // For the current i: (P(k) - P(i)) * W(i, k) for k >= m.
     Working walkOver[MaxJobs + 1];
 };
 
@@ -67,48 +62,62 @@ void computeBest(const Jobs& jobs, const Matrix& sweep, Matrix& best) {
     const Working* P = jobs.pos;
     const int n = jobs.n;
     const int m = jobs.m;
-    // Row j of the two tables: column k at walkBack[k - 1] and at span[k - m].
+    // Row j of the table: column k at walkBack[k - 1].
     auto walkBackRow = [&](int j) { return terms.walkBack + (j - m) * m; };
-    auto spanRow = [&](int j) { return terms.span + (j - m) * (j - m + 1) / 2; };
     for (int j = m; j <= n; ++j) {
         Working* walkBack = walkBackRow(j);
-        Working* span = spanRow(j);
         for (int k = 1; k <= m; ++k) walkBack[k - 1] = (P[j] - P[k]) * outside(jobs, k, j);
-        for (int k = m; k <= j; ++k) span[k - m] = P[j] - P[k];
     }
+    // The positions as 8-byte reals, which hold every Real6 value exactly: a distance of the loops
+    // below is one load of 8 bytes and one subtraction, the same subtraction as P(k) - P(i).
+    double place[MaxJobs + 1];
+    for (int k = 1; k <= n; ++k) place[k] = static_cast<double>(P[k]);
     best.at(m, m) = 0;
     for (int i = m; i >= 1; --i) {
-        for (int k = i; k <= n; ++k) terms.fromI[k] = P[k] - P[i];
+        const Working placeI = P[i];
         for (int k = m; k <= n; ++k) terms.walkOver[k] = (P[k] - P[i]) * outside(jobs, i, k);
         const double* sweepI = sweep.row(i);
         double* bestI = best.row(i);
         for (int j = m; j <= n; ++j) {
             if (i == m && j == m) continue;
+            const Working placeJ = P[j];
             const Working outsideIJ = outside(jobs, i, j);
             const double* sweepJ = sweep.row(j);
             double* bestJ = best.row(j);
             const Working* walkBack = walkBackRow(j);
-            const Working* span = spanRow(j);
             // Left end: from the walk that has reached k..j and stands at j, back to k, then
-            // sweep down to i. The candidates depend on each other only through the entry, so
-            // they are formed one after another at full speed and rarely need rounding.
-            Working left = Unreachable;
+            // sweep down to i. The candidates do not depend on each other: only the least is
+            // rounded (candidates.h), and the least is sought in two halves, odd and even k, so
+            // that two comparisons are under way at once.
+            auto leftCandidate = [&](int k) {
+                return ((Working(bestJ[k - 1]) + sweepI[k - 1]) + walkBack[k - 1]) +
+                       (Working(place[k]) - placeI) * outsideIJ;
+            };
+            LeastCandidate left, leftOther;
             // With j = m the states k..m with k < m are never reached: only k = m remains.
-            for (int k = j == m ? m : i + 1; k <= m; ++k) {
-                offerCandidate(((Working(bestJ[k - 1]) + sweepI[k - 1]) + walkBack[k - 1]) +
-                                   terms.fromI[k] * outsideIJ,
-                               left);
+            int k = j == m ? m : i + 1;
+            for (; k < m; k += 2) {
+                left.offer(leftCandidate(k));
+                leftOther.offer(leftCandidate(k + 1));
             }
-            bestI[j - 1] = static_cast<double>(left);
+            if (k == m) left.offer(leftCandidate(m));
+            left.merge(leftOther);
+            bestI[j - 1] = left.any() ? static_cast<double>(left.rounded()) : Unreachable;
             // Right end, the mirror image: from i..k standing at i, over to k, then up to j.
-            Working right = Unreachable;
+            auto rightCandidate = [&](int k) {
+                return ((Working(bestI[k - 1]) + sweepJ[k - 1]) + terms.walkOver[k]) +
+                       (placeJ - Working(place[k])) * outsideIJ;
+            };
+            LeastCandidate right, rightOther;
             // With i = m the states m..k with k > m are never reached: only k = m remains.
-            for (int k = i == m ? m : j - 1; k >= m; --k) {
-                offerCandidate(((Working(bestI[k - 1]) + sweepJ[k - 1]) + terms.walkOver[k]) +
-                                   span[k - m] * outsideIJ,
-                               right);
+            k = i == m ? m : j - 1;
+            for (; k > m; k -= 2) {
+                right.offer(rightCandidate(k));
+                rightOther.offer(rightCandidate(k - 1));
             }
-            bestJ[i - 1] = static_cast<double>(right);
+            if (k == m) right.offer(rightCandidate(m));
+            right.merge(rightOther);
+            bestJ[i - 1] = right.any() ? static_cast<double>(right.rounded()) : Unreachable;
         }
     }
 }

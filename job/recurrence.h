@@ -28,8 +28,8 @@ inline constexpr int MaxJobs = 101;
 struct Jobs {
     int32_t n = 0;
     int32_t m = 0;
-    kit::Real6 pos[MaxJobs + 1] = {};
-    kit::Real6 wsum[MaxJobs + 1] = {};
+    kit::Real6InLongDouble pos[MaxJobs + 1] = {};
+    kit::Real6InLongDouble wsum[MaxJobs + 1] = {};
 };
 
 // Every operation of the recurrence is one operation in working precision.
@@ -84,8 +84,10 @@ void allocateRows(Matrix& best, Matrix& sweep, int n, void* (*obtain)(size_t) = 
 void computeSweep(const Jobs& jobs, Matrix& sweep);
 
 // Step 2: best[m][m] is 0; every other entry the least of its candidates, each rounded to Real6
-// before it is compared, the earlier one kept on a tie (an overflow stops the program with
-// run-time error 205); Unreachable where there is none. Time in the cube of n.
+// before it is compared, the earlier one kept on a tie (a candidate that overflows stops the
+// program with run-time error 205); Unreachable where there is none. Since the rounding is
+// monotone, only the least candidate of an entry is rounded, to the same bits (candidates.h).
+// Time in the cube of n.
 void computeBest(const Jobs& jobs, const Matrix& sweep, Matrix& best);
 
 // Step 3: the cheaper of best[1][n] and best[n][1], best[n][1] on a tie.

@@ -1,6 +1,8 @@
 // The two matrix steps at n = 25, 50 and 101, the term-by-term transcription against the
 // solver's own: job_bench [--benchmark_filter=...]. The start job is the middle one, where the
-// second step has the most candidates.
+// second step has the most candidates. Two kinds of test: random positions and weights of both
+// signs (the /0 runs), and positions in order with weights of 0 or more (the /1 runs), where most
+// candidates improve on the ones before them.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -10,15 +12,21 @@
 
 namespace {
 
-job::Jobs benchJobs(int n) {
+job::Jobs benchJobs(int n, bool ordered) {
     std::mt19937_64 random(static_cast<uint64_t>(n));
     job::Jobs jobs;
     jobs.n = n;
     jobs.m = (n + 1) / 2;
     jobs.wsum[0] = 0;
+    long double at = 0;
     for (int i = 1; i <= n; ++i) {
-        jobs.pos[i] = kit::toReal6(static_cast<long double>(random() % 2000000) / 100.0L);
-        long double weight = static_cast<long double>(random() % 2000001) - 1000000;
+        if (ordered) {
+            at += static_cast<long double>(random() % 1000) / 8.0L;
+            jobs.pos[i] = kit::toReal6(at);
+        } else {
+            jobs.pos[i] = kit::toReal6(static_cast<long double>(random() % 2000000) / 100.0L);
+        }
+        long double weight = static_cast<long double>(random() % 2000001) - (ordered ? 0 : 1000000);
         jobs.wsum[i] = kit::toReal6(jobs.wsum[i - 1] + weight);
     }
     return jobs;
@@ -28,11 +36,14 @@ struct Steps {
     job::Jobs jobs;
     job::Matrix best;
     job::Matrix sweep;
-    explicit Steps(int n) : jobs(benchJobs(n)) { job::allocateRows(best, sweep, n); }
+    explicit Steps(const benchmark::State& state)
+        : jobs(benchJobs(static_cast<int>(state.range(0)), state.range(1) != 0)) {
+        job::allocateRows(best, sweep, jobs.n);
+    }
 };
 
 void PlainSweep(benchmark::State& state) {
-    Steps s(static_cast<int>(state.range(0)));
+    Steps s(state);
     for (auto _ : state) {
         job::plain::computeSweep(s.jobs, s.sweep);
         benchmark::DoNotOptimize(s.sweep.row(1));
@@ -41,7 +52,7 @@ void PlainSweep(benchmark::State& state) {
 }
 
 void FastSweep(benchmark::State& state) {
-    Steps s(static_cast<int>(state.range(0)));
+    Steps s(state);
     for (auto _ : state) {
         job::computeSweep(s.jobs, s.sweep);
         benchmark::DoNotOptimize(s.sweep.row(1));
@@ -50,7 +61,7 @@ void FastSweep(benchmark::State& state) {
 }
 
 void PlainBest(benchmark::State& state) {
-    Steps s(static_cast<int>(state.range(0)));
+    Steps s(state);
     job::plain::computeSweep(s.jobs, s.sweep);
     for (auto _ : state) {
         job::plain::computeBest(s.jobs, s.sweep, s.best);
@@ -60,7 +71,7 @@ void PlainBest(benchmark::State& state) {
 }
 
 void FastBest(benchmark::State& state) {
-    Steps s(static_cast<int>(state.range(0)));
+    Steps s(state);
     job::computeSweep(s.jobs, s.sweep);
     for (auto _ : state) {
         job::computeBest(s.jobs, s.sweep, s.best);
@@ -71,7 +82,7 @@ void FastBest(benchmark::State& state) {
 
 // Both steps and the answer, as the program runs them.
 void PlainBoth(benchmark::State& state) {
-    Steps s(static_cast<int>(state.range(0)));
+    Steps s(state);
     for (auto _ : state) {
         job::plain::computeSweep(s.jobs, s.sweep);
         job::plain::computeBest(s.jobs, s.sweep, s.best);
@@ -80,7 +91,7 @@ void PlainBoth(benchmark::State& state) {
 }
 
 void FastBoth(benchmark::State& state) {
-    Steps s(static_cast<int>(state.range(0)));
+    Steps s(state);
     for (auto _ : state) {
         job::computeSweep(s.jobs, s.sweep);
         job::computeBest(s.jobs, s.sweep, s.best);
@@ -88,12 +99,12 @@ void FastBoth(benchmark::State& state) {
     }
 }
 
-BENCHMARK(PlainSweep)->Arg(25)->Arg(50)->Arg(101)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FastSweep)->Arg(25)->Arg(50)->Arg(101)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PlainBest)->Arg(25)->Arg(50)->Arg(101)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FastBest)->Arg(25)->Arg(50)->Arg(101)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PlainBoth)->Arg(25)->Arg(50)->Arg(101)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FastBoth)->Arg(25)->Arg(50)->Arg(101)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainSweep)->ArgsProduct({{25, 50, 101}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(FastSweep)->ArgsProduct({{25, 50, 101}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainBest)->ArgsProduct({{25, 50, 101}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(FastBest)->ArgsProduct({{25, 50, 101}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainBoth)->ArgsProduct({{25, 50, 101}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(FastBoth)->ArgsProduct({{25, 50, 101}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "candidates.h"
 #include "plain_recurrence.h"
 
 namespace job {
@@ -299,6 +301,108 @@ TEST(Recurrence, NoCandidateComesFromAnUnreachableState) {
     EXPECT_LT(markedRecurrence(three).cost, -8e30);
 }
 
+// The solver rounds only the least candidate of each entry, which gives the least rounded
+// candidate because the rounding to Real6 is monotone (candidates.h): a <= b gives
+// R6(a) <= R6(b), and a zero comes out as +0 from either sign. Values that stop the program
+// instead (a magnitude of Real6OverflowFrom or more, infinities, NaN) are in candidates_test.
+
+// Values where the rounding changes its way: both sides of 2^-128 and of the binade edges, the
+// exact halves between two 40-bit values and their neighbours, the tops of binades that round up
+// into the next, the extended real's own denormals and smallest normals, both zeros, and the
+// largest magnitude that does not overflow. Each with both signs and with its neighbours in
+// working precision.
+std::vector<long double> roundingEdges() {
+    const long double ulp = 0x1p-39L;  // the last kept bit of a value in [1, 2)
+    const long double half = ulp / 2;
+    std::vector<long double> seeds = {0.0L, 0x1p-16445L, 0x1p-16382L, 0x1p-200L, 0x1p-129L,
+                                      std::nextafter(Real6OverflowFrom, 0.0L),
+                                      0x1p127L - 0x1p87L};
+    for (int e : {-129, -128, -127, -100, -40, -1, 0, 1, 39, 40, 63, 64, 100, 125, 126}) {
+        for (long double unit : {1.0L, 1.0L + ulp, 1.0L + half, 1.0L + 2 * ulp + half,
+                                 1.0L + 3 * ulp + half, 1.5L + half, 2.0L - ulp, 2.0L - half,
+                                 2.0L - 0x1p-63L, 1.0L / 3, 1.0L / 10}) {
+            long double value = std::ldexp(unit, e);
+            if (value < Real6OverflowFrom) seeds.push_back(value);
+        }
+    }
+    std::vector<long double> edges;
+    for (long double seed : seeds) {
+        for (long double value : {std::nextafter(seed, 0.0L), seed, std::nextafter(seed, 1.0L / 0.0L)}) {
+            if (value >= Real6OverflowFrom) continue;
+            edges.push_back(value);
+            edges.push_back(-value);
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    return edges;
+}
+
+testing::AssertionResult roundsInOrder(long double a, long double b) {
+    long double ra = kit::toReal6(a), rb = kit::toReal6(b);
+    if (ra <= rb) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << std::hexfloat << a << " <= " << b << " but they round to "
+                                       << ra << " > " << rb;
+}
+
+TEST(Real6Rounding, IsMonotoneOverItsEdges) {
+    const std::vector<long double> edges = roundingEdges();
+    ASSERT_GT(edges.size(), 1000u);
+    for (size_t a = 0; a < edges.size(); ++a) {
+        long double rounded = kit::toReal6(edges[a]);
+        if (rounded == 0) {
+            ASSERT_FALSE(std::signbit(rounded)) << std::hexfloat << edges[a] << " gives -0";
+        }
+        for (size_t b = a; b < edges.size(); ++b) ASSERT_TRUE(roundsInOrder(edges[a], edges[b]));
+    }
+    // Zeros of both signs, and magnitudes below 2^-128, are one value.
+    for (long double tiny : {0.0L, -0.0L, 0x1p-129L, -0x1p-129L, -0x1p-16445L}) {
+        long double rounded = kit::toReal6(tiny);
+        EXPECT_EQ(rounded, 0.0L);
+        EXPECT_FALSE(std::signbit(rounded)) << std::hexfloat << tiny;
+    }
+}
+
+// Random pairs at every scale of the range, near each other (a few units of working precision
+// or of the 40th bit apart, across halves and binade edges) and far apart; and every value
+// against its neighbour above, which with the order of the values gives every pair.
+TEST(Real6Rounding, IsMonotoneOnRandomPairs) {
+    std::mt19937_64 random(6);
+    auto randomValue = [&] {
+        uint64_t significand = random() | (uint64_t{1} << 63);
+        // Often the dropped bits at or beside an exact half, or the kept ones all set, which
+        // round up into the next binade.
+        const uint64_t dropped = (uint64_t{1} << 24) - 1;
+        switch (random() % 8) {
+        case 0: significand = (significand & ~dropped) | (uint64_t{1} << 23); break;
+        case 1: significand = (significand & ~dropped) | ((uint64_t{1} << 23) - 1); break;
+        case 2: significand = (significand & ~dropped) | ((uint64_t{1} << 23) + 1); break;
+        case 3: significand |= ~dropped; break;
+        default: break;
+        }
+        // Exponents from below 2^-128 up to the top of the range.
+        uint16_t signExponent = static_cast<uint16_t>(16383 - 135 + random() % 263);
+        if (random() & 1) signExponent |= 0x8000;
+        long double value = 0;
+        std::memcpy(&value, &significand, 8);
+        std::memcpy(reinterpret_cast<char*>(&value) + 8, &signExponent, 2);
+        return value;
+    };
+    for (int trial = 0; trial < 1000000; ++trial) {
+        long double a = randomValue();
+        if (std::fabs(a) >= Real6OverflowFrom) continue;
+        long double b = 0;
+        switch (trial % 4) {
+        case 0: b = randomValue(); break;
+        case 1: b = a + std::ldexp(static_cast<long double>(static_cast<int>(random() % 9) - 4), std::ilogb(a) - 63); break;
+        case 2: b = a + std::ldexp(static_cast<long double>(static_cast<int>(random() % 9) - 4), std::ilogb(a) - 40); break;
+        default: b = std::nextafter(a, 1.0L / 0.0L); break;
+        }
+        if (std::fabs(b) >= Real6OverflowFrom) continue;
+        if (b < a) std::swap(a, b);
+        ASSERT_TRUE(roundsInOrder(a, b)) << "trial " << trial;
+    }
+}
+
 // The run-time error line goes to standard output; a death test reads standard error.
 void stdoutToStderr() { dup2(STDERR_FILENO, STDOUT_FILENO); }
 
@@ -393,6 +497,64 @@ TEST(Recurrence, MatchesThePlainTranscriptionBitForBit) {
     ASSERT_NO_FATAL_FAILURE(expectSameAsPlain(makeJobs(1, {0, 1e25L}, {0, 1000000}), "beyond the mark"));
 }
 
+// Positions in order with fractions, weights of 0 or more: the kind of test where most
+// candidates improve on those before them, so the choice among them is made at nearly every
+// step.
+Jobs orderedJobs(std::mt19937_64& random, int n) {
+    std::vector<long double> positions;
+    std::vector<int32_t> weights;
+    long double at = 0;
+    for (int k = 0; k < n; ++k) {
+        at += static_cast<long double>(random() % 1000) / 8.0L + static_cast<long double>(random() % 1000) / 1000.0L;
+        positions.push_back(at);
+        weights.push_back(static_cast<int32_t>(random() % 1000001));
+    }
+    return makeJobs(1, positions, weights);
+}
+
+// Weights in pairs of one large weight and its opposite, on jobs a few units apart with far
+// jobs among them: outside weights that are exactly 0 or one weight, and candidates whose large
+// terms cancel to small costs, zeros and negative costs, with ties among them.
+Jobs cancellingJobs(std::mt19937_64& random, int n) {
+    std::vector<long double> positions;
+    std::vector<int32_t> weights;
+    long double at = 0;
+    int32_t pending = 0;
+    for (int k = 0; k < n; ++k) {
+        at += static_cast<long double>(random() % 4);
+        long double position = at;
+        if (random() % 6 == 0) position += std::ldexp(1.0L, 30 + static_cast<int>(random() % 20));
+        positions.push_back(random() % 8 == 0 ? -position : position);
+        if (pending != 0) {
+            weights.push_back(-pending);
+            pending = 0;
+        } else {
+            pending = static_cast<int32_t>(random() % 0x7fffffff) + 1;
+            if (random() % 2) pending = -pending;
+            weights.push_back(pending);
+        }
+    }
+    return makeJobs(1, positions, weights);
+}
+
+// Every start job of 101 jobs, on tests of each kind: those in order, random ones of every kind
+// above, and cancelling weights.
+TEST(Recurrence, MatchesThePlainTranscriptionAtEveryStartOf101Jobs) {
+    struct Kind {
+        const char* name;
+        Jobs (*make)(std::mt19937_64&, int);
+    } kinds[] = {{"ordered", orderedJobs}, {"random", randomJobs}, {"cancelling", cancellingJobs}};
+    std::mt19937_64 random(101);
+    for (const Kind& kind : kinds) {
+        for (int m = 1; m <= 101; ++m) {
+            Jobs jobs = kind.make(random, 101);
+            jobs.m = m;
+            ASSERT_NO_FATAL_FAILURE(
+                expectSameAsPlain(jobs, std::string(kind.name) + " start " + std::to_string(m)));
+        }
+    }
+}
+
 // Where candidates reach 2^127 the plain steps stop with 205; the solver's must stop exactly
 // where they do, and finish exactly where they finish.
 int exitStatusOf(void (*steps)(const Jobs&), const Jobs& jobs) {
@@ -418,6 +580,11 @@ void plainSteps(const Jobs& jobs) {
 void fastSteps(const Jobs& jobs) { solve(jobs); }
 
 TEST(Recurrence, StopsOnOverflowWhereThePlainStepsStop) {
+    // A candidate beyond the range that is not the least of its entry, where no least one
+    // overflows: the stop comes from that candidate alone.
+    Jobs notTheLeast = makeJobs(2, {-0x1p125L, 1, 0, -1}, {-1, 0, -1, 3});
+    ASSERT_EQ(exitStatusOf(plainSteps, notTheLeast), 205);
+    ASSERT_EQ(exitStatusOf(fastSteps, notTheLeast), 205);
     std::mt19937_64 random(127);
     int stopped = 0, finished = 0;
     for (int trial = 0; trial < 60; ++trial) {

@@ -230,7 +230,7 @@ void reopenDirectories(const std::string& path) {
 
 Workspace::Workspace() {
     char pattern[] = ".runner-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) systemError(errno, Operation::Create);
+    if (::mkdtemp(pattern) == nullptr) systemError(errno, Operation::ChangeEntry);
     path_ = pattern;
     copyInput(path_);
 }
@@ -244,7 +244,7 @@ Workspace::~Workspace() {
 
 void Workspace::bringBackAnswer() {
     for (const auto& old : kit::allSpellings("job.out")) {
-        if (::remove(old.c_str()) != 0 && errno != ENOENT) systemError(errno, Operation::Create);
+        if (::remove(old.c_str()) != 0 && errno != ENOENT) systemError(errno, Operation::ChangeEntry);
     }
     auto spellings = kit::allSpellings(path_ + "/job.out");
     // The exact spelling first, as when a name is looked up; then the others in byte order.
@@ -252,7 +252,7 @@ void Workspace::bringBackAnswer() {
                           [&](const std::string& s) { return s == path_ + "/job.out"; });
     for (const auto& answer : spellings) {
         if (!isLoneRegularFile(answer)) continue;
-        if (::rename(answer.c_str(), "job.out") != 0) systemError(errno, Operation::Create);
+        if (::rename(answer.c_str(), "job.out") != 0) systemError(errno, Operation::ChangeEntry);
         return;
     }
 }

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     if (!confinement.byLandlock() && end.ending == runner::Ending::Subreaper) warnNotConfined();
     if (end.startError != 0) {
         workspace.remove();
-        kit::runtimeError(kit::errorNumber(end.startError, kit::Operation::Start), kit::Place::Start);
+        kit::runtimeError(kit::errorNumber(end.startError, kit::Operation::ControlProcess), kit::Place::Start);
     }
     if (!end.endedByItself) {
         workspace.remove();

@@ -68,9 +68,9 @@ int blockInterrupt() {
     sigset_t interrupt;
     sigemptyset(&interrupt);
     sigaddset(&interrupt, SIGINT);
-    if (::sigprocmask(SIG_BLOCK, &interrupt, nullptr) != 0) systemError(errno, Operation::Start);
+    if (::sigprocmask(SIG_BLOCK, &interrupt, nullptr) != 0) systemError(errno, Operation::ControlProcess);
     int fd = ::signalfd(-1, &interrupt, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (fd < 0) systemError(errno, Operation::Start);
+    if (fd < 0) systemError(errno, Operation::ControlProcess);
     return fd;
 }
 
@@ -78,11 +78,11 @@ class TimeOut {
 public:
     explicit TimeOut(int64_t moment) {
         fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-        if (fd_ < 0) systemError(errno, Operation::Start);
+        if (fd_ < 0) systemError(errno, Operation::ControlProcess);
         itimerspec when{};
         when.it_value = kit::toTimespec(moment);
         if (::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &when, nullptr) != 0) {
-            systemError(errno, Operation::Start);
+            systemError(errno, Operation::ControlProcess);
         }
     }
     ~TimeOut() { disarm(); }
@@ -109,7 +109,7 @@ class SharedProgramEnd {
 public:
     SharedProgramEnd() {
         void* page = ::mmap(nullptr, sizeof(ProgramEnd), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (page == MAP_FAILED) systemError(errno, Operation::Start);
+        if (page == MAP_FAILED) systemError(errno, Operation::ControlProcess);
         end_ = new (page) ProgramEnd;
     }
     ~SharedProgramEnd() { ::munmap(end_, sizeof(ProgramEnd)); }
@@ -257,25 +257,25 @@ void sweepLeftovers() {
     for (;;) {
         for (pid_t child : childrenOfRunner()) {
             // A child not yet reaped keeps its pid, so the kill cannot reach another process.
-            if (::kill(child, SIGKILL) != 0 && errno != ESRCH) systemError(errno, Operation::Start);
+            if (::kill(child, SIGKILL) != 0 && errno != ESRCH) systemError(errno, Operation::ControlProcess);
         }
         if (::waitpid(-1, nullptr, 0) < 0) {
             if (errno == ECHILD) return;
-            if (errno != EINTR) systemError(errno, Operation::Start);
+            if (errno != EINTR) systemError(errno, Operation::ControlProcess);
         }
     }
 }
 
 void killChild(int pidfd) {
     if (::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) != 0 && errno != ESRCH) {
-        systemError(errno, Operation::Start);
+        systemError(errno, Operation::ControlProcess);
     }
 }
 
 void reapChild(int pidfd) {
     siginfo_t info{};
     while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info, WEXITED) != 0) {
-        if (errno != EINTR) systemError(errno, Operation::Start);
+        if (errno != EINTR) systemError(errno, Operation::ControlProcess);
     }
 }
 
@@ -309,7 +309,7 @@ WaitOutcome waitForEnd(int pidfd, const TimeOut& timeOut, int interrupt, const k
     for (;;) {
         if (::poll(events, 3, -1) < 0) {
             if (errno == EINTR) continue;
-            systemError(errno, Operation::Start);
+            systemError(errno, Operation::ControlProcess);
         }
         if (events[0].revents != 0) return {true, true, ticksAtEnd(end, clock)};
         if (events[1].revents != 0) {
@@ -348,7 +348,7 @@ ChildEnd runWatched(const kit::ProgramFile& program, const std::string& name,
     pid_t pid = forkWithPidfd(CLONE_NEWUSER | CLONE_NEWPID, pidfd);
     if (pid < 0 && namespaceRefused(errno)) {
         // No namespaces here: everything the program starts comes back to the runner instead.
-        if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) systemError(errno, Operation::Start);
+        if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) systemError(errno, Operation::ControlProcess);
         result.ending = Ending::Subreaper;
         plan.namespaced = false;
         plan.end = nullptr;

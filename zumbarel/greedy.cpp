@@ -30,7 +30,7 @@ struct Receiver {
 // Of the cells holding the value, the first with the highest gain.
 Receiver bestReceiverHolding(const Board& board, int value, uint8_t player) {
     Receiver best;
-    for (int owner = 0; owner < OwnerCount; ++owner) {
+    for (int owner = 0; owner < OwnerKinds; ++owner) {
         const uint32_t cells = board.cellsOf[value][owner];
         if (cells == 0) continue;
         const int gain = receiverGain(value, owner, player);
@@ -62,7 +62,7 @@ void joinClass(Board& board, int cell) { board.cellsOf[board.cell[cell]][board.o
 
 uint32_t cellsHolding(const Board& board, int value) {
     uint32_t cells = 0;
-    for (int owner = 0; owner < OwnerCount; ++owner) cells |= board.cellsOf[value][owner];
+    for (int owner = 0; owner < OwnerKinds; ++owner) cells |= board.cellsOf[value][owner];
     return cells;
 }
 
@@ -93,11 +93,11 @@ Board startingBoard(const TestValues& values, int cells) {
         board.owner[cell] = firstShare < twos / 2 ? FirstPlayer : SecondPlayer;
         firstShare += board.owner[cell] == FirstPlayer;
     }
-    sortIntoClasses(board, cells);
+    buildClasses(board, cells);
     return board;
 }
 
-void sortIntoClasses(Board& board, int cells) {
+void buildClasses(Board& board, int cells) {
     std::memset(board.cellsOf, 0, sizeof board.cellsOf);
     for (int cell = 1; cell <= cells; ++cell) joinClass(board, cell);
 }
@@ -130,7 +130,7 @@ Move greedyMove(const Board& board, uint8_t player, GiverOrder order) {
     for (int value = 2; value <= MaxValue; ++value) {
         receiver = better(receiver, bestReceiverHolding(board, value - 2, player));
         if (receiver.cell == 0) continue;
-        for (int owner = 0; owner < OwnerCount; ++owner) {
+        for (int owner = 0; owner < OwnerKinds; ++owner) {
             const uint32_t givers = board.cellsOf[value][owner];
             if (givers == 0) continue;
             const int gain = giverGain(value, owner, player) + receiver.gain;

@@ -19,7 +19,8 @@ inline constexpr uint8_t NoOwner = 0;
 inline constexpr uint8_t FirstPlayer = 1;
 inline constexpr uint8_t SecondPlayer = 2;
 
-inline constexpr int OwnerCount = 3;
+// The kinds of owner a cell can have: none, the first player, the second player.
+inline constexpr int OwnerKinds = 3;
 
 // Cells and owners numbered 1..N; slot 0 is unused. A cell has an owner exactly when it holds 2,
 // and every value stays within 0..MaxValue: the checks of a test and the moves keep both true.
@@ -28,7 +29,7 @@ inline constexpr int OwnerCount = 3;
 struct Board {
     uint8_t cell[MaxCells + 1];
     uint8_t owner[MaxCells + 1];
-    uint32_t cellsOf[MaxValue + 1][OwnerCount];
+    uint32_t cellsOf[MaxValue + 1][OwnerKinds];
 };
 
 struct Move {
@@ -40,8 +41,8 @@ struct Move {
 // the first player and the rest to the second.
 Board startingBoard(const TestValues& values, int cells);
 
-// Sets cellsOf from the cells and owners of 1..N.
-void sortIntoClasses(Board& board, int cells);
+// Builds cellsOf afresh from the cells and owners of 1..N.
+void buildClasses(Board& board, int cells);
 
 // Both cells lose their owner, the giver loses 1 and the receiver gains 1, and each that now
 // holds 2 becomes the player's.

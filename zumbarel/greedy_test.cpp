@@ -143,7 +143,7 @@ TEST(Greedy, ChoosesThePlainRulesMoveOnEveryBoardOfSmallGames) {
                 for (size_t k = 0; k < twos.size(); ++k) {
                     board.owner[twos[k]] = (owners >> k & 1) != 0 ? SecondPlayer : FirstPlayer;
                 }
-                sortIntoClasses(board, n);
+                buildClasses(board, n);
                 for (GiverOrder order : BothOrders) {
                     for (uint8_t player : {FirstPlayer, SecondPlayer}) {
                         const Move fast = greedyMove(board, player, order);

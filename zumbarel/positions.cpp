@@ -50,21 +50,7 @@ void buildCountTable(int cells) {
     positionCount = entry(total, cells, 0) + entry(total, cells, 1) + entry(total, cells, 2);
 }
 
-int32_t sequenceCount(int sum, int length, int first) { return entry(sum, length, first); }
-
-int32_t rankPosition(const Position& position) {
-    int32_t rank = 1;
-    int left = 2 * cellCount;
-    for (int cell = 1; cell <= cellCount; ++cell) {
-        // Every position that agrees up to the previous cell and holds a smaller value here
-        // comes before this one.
-        for (int smaller = position[cell - 1]; smaller < position[cell]; ++smaller) {
-            rank += entry(left, cellCount - cell + 1, smaller);
-        }
-        left -= position[cell];
-    }
-    return rank;
-}
+int32_t rankPosition(const Position& position) { return rankOfCounts(valueCountsOf(position)); }
 
 ValueCounts valueCountsOf(const Position& position) {
     ValueCounts counts {};
@@ -72,6 +58,9 @@ ValueCounts valueCountsOf(const Position& position) {
     return counts;
 }
 
+// Every position that agrees with this one up to the cell before a cell and holds a smaller value
+// in it comes before this one. Within a run of equal values nothing smaller can stand (the cells
+// are sorted), so only the first cell of each value adds to the rank.
 int32_t rankOfCounts(const ValueCounts& counts) {
     int32_t rank = 1;
     int left = 2 * cellCount;
@@ -104,8 +93,14 @@ void unrankPosition(int32_t rank, Position& position) {
     }
 }
 
-// An insertion sort: a child position of the search is its parent's sorted cells with two of
-// them moved by one, which this puts in place in a few steps.
+Position positionOf(std::span<const int32_t> values) {
+    Position position {};
+    for (size_t i = 0; i < values.size(); ++i) position[i + 1] = static_cast<uint8_t>(values[i]);
+    return position;
+}
+
+// An insertion sort, quick on the nearly sorted positions it is given: a sorted position with
+// two of its cells moved by one (a move of the game) takes a few steps.
 void sortCells(Position& position) {
     for (int i = 2; i <= cellCount; ++i) {
         const uint8_t value = position[i];

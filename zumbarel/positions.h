@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace zumbarel {
 
@@ -38,10 +39,8 @@ extern int32_t positionCount;  // positions of cellCount cells, the rank of the 
 // cannot be had stops the program with run-time error 203.
 void buildCountTable(int cells);
 
-// count[sum][length][first] of the table.
-int32_t sequenceCount(int sum, int length, int first);
-
-// The 1-based rank of a sorted position of cellCount cells adding up to 2N.
+// The 1-based rank of a sorted position of cellCount cells adding up to 2N: rankOfCounts of its
+// counts.
 int32_t rankPosition(const Position& position);
 
 // The sorted position of a rank 1..positionCount, slot 0 and the slots above N set to 0.
@@ -51,9 +50,12 @@ void unrankPosition(int32_t rank, Position& position);
 using ValueCounts = std::array<int, MaxValue + 1>;
 ValueCounts valueCountsOf(const Position& position);
 
-// The rank of the sorted position with these counts, the same as rankPosition gives: only the
-// first cell of each value adds to the rank.
+// The rank of the sorted position with these counts.
 int32_t rankOfCounts(const ValueCounts& counts);
+
+// The position whose cells 1..N hold the values in their order (not sorted: ranking and the
+// search take the counts of the values, which need no sort); the slots above N hold 0.
+Position positionOf(std::span<const int32_t> values);
 
 // Sorts slots 1..cellCount into non-decreasing order; slot 0 is not touched.
 void sortCells(Position& position);

@@ -7,12 +7,6 @@
 namespace zumbarel {
 namespace {
 
-Position positionOf(const std::vector<int>& cells) {
-    Position position {};
-    for (size_t i = 0; i < cells.size(); ++i) position[i + 1] = static_cast<uint8_t>(cells[i]);
-    return position;
-}
-
 std::vector<int> cellsOf(const Position& position) {
     return std::vector<int>(position.begin() + 1, position.begin() + 1 + cellCount);
 }
@@ -106,7 +100,7 @@ TEST(Ranking, UnrankAndRankAreInversesAtEveryRankAndSize) {
 
 TEST(SortCells, AnyCellOrderRanksAsItsSortedForm) {
     buildCountTable(3);
-    Position position = positionOf({3, 1, 2});
+    Position position = positionOf(std::vector<int>{3, 1, 2});
     position[0] = 7;  // slot 0 is not the sort's to touch
     sortCells(position);
     EXPECT_EQ(cellsOf(position), (std::vector<int>{1, 2, 3}));
@@ -115,7 +109,7 @@ TEST(SortCells, AnyCellOrderRanksAsItsSortedForm) {
     EXPECT_EQ(rankPosition(position), 4);
 
     buildCountTable(6);
-    position = positionOf({4, 0, 2, 4, 0, 2});
+    position = positionOf(std::vector<int>{4, 0, 2, 4, 0, 2});
     sortCells(position);
     EXPECT_EQ(cellsOf(position), (std::vector<int>{0, 0, 2, 2, 4, 4}));
 }

@@ -103,9 +103,16 @@ void buildMemoTable() {
 GameValue& memoEntry(int32_t rank, int owned) { return memoTable.byRank[rank - 1]->byOwned[owned]; }
 
 void solvePosition(int32_t rank, uint8_t owned) {
+    if (rank < 1 || rank > positionCount) {
+        kit::kitFault("Eroare interna: solvePosition primeste un rang in afara pozitiilor");
+    }
     Position position;
     unrankPosition(rank, position);
-    solveState(rank, valueCountsOf(position), owned);
+    const ValueCounts counts = valueCountsOf(position);
+    if (owned > counts[2]) {
+        kit::kitFault("Eroare interna: solvePosition primeste mai multe celule 2 detinute decat are pozitia");
+    }
+    solveState(rank, counts, owned);
 }
 
 // The counts of the values are those of the sorted position, so no sort is needed.

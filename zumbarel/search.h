@@ -39,7 +39,8 @@ void buildMemoTable();
 GameValue& memoEntry(int32_t rank, int owned);
 
 // Solves a state whose entry is Unsolved, and on the way every Unsolved state its search
-// reaches.
+// reaches. The state must be one of the game: rank 1..positionCount, and owned at most the
+// number of 2-cells of that position; any other stops the program as a fault of the kit.
 void solvePosition(int32_t rank, uint8_t owned);
 
 // The outcome for the first player of a test's position (in any cell order), the 2-cells split

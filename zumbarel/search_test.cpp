@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "stop.h"
+
 namespace zumbarel {
 namespace {
 
@@ -14,11 +16,6 @@ void startRun(int cells) {
     buildMemoTable();
 }
 
-Position positionOf(const std::vector<int>& cells) {
-    Position position {};
-    for (size_t i = 0; i < cells.size(); ++i) position[i + 1] = static_cast<uint8_t>(cells[i]);
-    return position;
-}
 
 std::vector<int> repeated(std::initializer_list<std::pair<int, int>> runs) {
     std::vector<int> cells;
@@ -48,6 +45,21 @@ TEST(Solver, KnownOutcomes) {
         startRun(static_cast<int>(c.cells.size()));
         EXPECT_EQ(resultCode(solveTest(positionOf(c.cells))), c.code) << ::testing::PrintToString(c.cells);
     }
+}
+
+// A state outside the game is a fault of the caller: the search stops rather than fill the memo
+// with values of states that do not exist.
+TEST(SolverDeathTest, SolvePositionStopsOnAStateOutsideTheGame) {
+    startRun(3);
+    const int32_t zeroTwoFour = rankPosition(positionOf(std::vector<int>{0, 2, 4}));  // one 2-cell
+    EXPECT_EXIT(solvePosition(zeroTwoFour, 2), testing::ExitedWithCode(kit::ExitKitFault), "");
+    EXPECT_EXIT(solvePosition(0, 0), testing::ExitedWithCode(kit::ExitKitFault), "");
+    EXPECT_EXIT(solvePosition(positionCount + 1, 0), testing::ExitedWithCode(kit::ExitKitFault), "");
+    // The edges themselves are states of the game, and solved.
+    solvePosition(zeroTwoFour, 1);
+    EXPECT_NE(memoEntry(zeroTwoFour, 1), GameValue::Unsolved);
+    solvePosition(positionCount, 3);
+    EXPECT_NE(memoEntry(positionCount, 3), GameValue::Unsolved);
 }
 
 TEST(Solver, ARepeatedTestReadsTheMemoWithoutANewSearch) {

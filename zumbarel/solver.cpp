@@ -16,23 +16,15 @@
 // Answers already written stay in "zumbarel.out" at every stop.
 #include "positions.h"
 #include "search.h"
+#include "startup.h"
 #include "testinput.h"
 #include "textin.h"
 #include "textout.h"
 
 using namespace zumbarel;
 
-namespace {
-
-Position positionOf(const TestValues& values) {
-    Position position {};
-    for (int cell = 1; cell <= cellCount; ++cell) position[cell] = static_cast<uint8_t>(values.cell[cell]);
-    return position;
-}
-
-}  // namespace
-
 int main() {
+    kit::prepareStandardStreams();
     kit::TextIn in;
     kit::TextOut out;
     in.open("zumbarel.in");
@@ -49,7 +41,7 @@ int main() {
         TestValues values = readTestValues(in, cells);
         in.skipLine();
         checkTest(test, values, cells);
-        out.writeLine(resultCode(solveTest(positionOf(values))));
+        out.writeLine(resultCode(solveTest(positionOf({values.cell + 1, static_cast<size_t>(cells)}))));
     }
 
     in.close();

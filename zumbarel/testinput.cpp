@@ -29,7 +29,7 @@ int32_t readValue(kit::TextIn& in, bool& ended) {
         if (after == kit::EndOfText || static_cast<unsigned char>(after) <= 32) return c - '0';
         text.push_back(c);
     }
-    const kit::NumberText rest = in.numberText(kit::IntegerTextLimit - text.size());
+    const kit::NumberText rest = in.readNumberText(kit::IntegerTextLimit - text.size());
     if (rest.ended) {
         ended = true;
         return 0;
