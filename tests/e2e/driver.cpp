@@ -16,8 +16,10 @@
 // that are gone, byte for byte.
 //
 // The cases of the runner expect the contestant's program to be confined. Where the system offers
-// no means of confinement the runner says so on standard error and runs the program unconfined;
-// such a case is then skipped, with the runner's line as the reason.
+// no means of confinement the runner says so on standard error and runs the program unconfined.
+// The driver asks first, by running the runner once on a harmless contestant: where it warns, the
+// cases of the runner are skipped with its line as the reason, and no hostile contestant of theirs
+// runs unconfined.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,10 +114,30 @@ std::string unconfinedWarning(const std::string& err) {
     return {};
 }
 
+// The runner's warning when it runs a contestant that ends at once, in a directory of its own; or
+// nothing where it confines it. Asked once.
+const std::string& runnerUnconfinedWarning() {
+    static const std::string warning = [] {
+        testsupport::ScratchDirectory scratch("kit-e2e-probe");
+        std::vector<std::string> args = {std::string(KIT_HELPERS_DIR) + "/runner_quick", "1", "probe", "1"};
+        testsupport::ProgramRun probe =
+            testsupport::runProgram(std::string(KIT_BIN_DIR) + "/runner", args, scratch.path());
+        return unconfinedWarning(probe.err);
+    }();
+    return warning;
+}
+
+const char SkipReason[] =
+    "this system offers the runner no means of confinement (Landlock, or unprivileged user "
+    "namespaces with mounts); the runner said: ";
+
 class EndToEnd : public testing::TestWithParam<Case> {};
 
 TEST_P(EndToEnd, MatchesExpectedFilesOutputAndStatus) {
     const Case& c = GetParam();
+    if (c.program == "runner" && !runnerUnconfinedWarning().empty()) {
+        GTEST_SKIP() << SkipReason << runnerUnconfinedWarning();
+    }
     testsupport::ScratchDirectory scratch("kit-e2e");
     fs::path sandbox = scratch.path() / "run";
     fs::create_directory(sandbox);
@@ -132,10 +154,9 @@ TEST_P(EndToEnd, MatchesExpectedFilesOutputAndStatus) {
         testsupport::runProgram(std::string(KIT_BIN_DIR) + "/" + c.program, args, sandbox, options);
     EXPECT_FALSE(outcome.timedOut) << c.program << " did not end within 60 seconds";
     if (c.program == "runner") {
+        // The probe found confinement; a run without it is skipped all the same.
         if (std::string warning = unconfinedWarning(outcome.err); !warning.empty()) {
-            GTEST_SKIP() << "this system offers the runner no means of confinement (Landlock, or "
-                            "unprivileged user namespaces with mounts); the runner said: "
-                         << warning;
+            GTEST_SKIP() << SkipReason << warning;
         }
     }
 
