@@ -14,6 +14,12 @@
 //   gone           names of files of in/ that must be gone afterwards, one per line
 // After the run, the directory must hold exactly the files of in/ overlaid by out/, less those
 // that are gone, byte for byte.
+//
+// The cases of the runner expect the contestant's program to be confined. Where the system offers
+// no means of confinement the runner says so on standard error and runs the program unconfined.
+// The driver asks first, by running the runner once on a harmless contestant: where it warns, the
+// cases of the runner are skipped with its line as the reason, and no hostile contestant of theirs
+// runs unconfined.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +28,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support.h"
@@ -92,10 +99,45 @@ std::vector<Case> allCases() {
     return cases;
 }
 
+// The start of the line the runner writes to standard error when it runs a program unconfined.
+constexpr std::string_view UnconfinedWarning = "Atentie: sistemul nu ofera";
+
+// The runner's warning line in its standard error, or nothing.
+std::string unconfinedWarning(const std::string& err) {
+    for (size_t at = 0; at < err.size();) {
+        size_t end = err.find('\n', at);
+        if (end == std::string::npos) end = err.size();
+        std::string_view line(err.data() + at, end - at);
+        if (line.starts_with(UnconfinedWarning)) return std::string(line);
+        at = end + 1;
+    }
+    return {};
+}
+
+// The runner's warning when it runs a contestant that ends at once, in a directory of its own; or
+// nothing where it confines it. Asked once.
+const std::string& runnerUnconfinedWarning() {
+    static const std::string warning = [] {
+        testsupport::ScratchDirectory scratch("kit-e2e-probe");
+        std::vector<std::string> args = {std::string(KIT_HELPERS_DIR) + "/runner_quick", "1", "probe", "1"};
+        testsupport::ProgramRun probe =
+            testsupport::runProgram(std::string(KIT_BIN_DIR) + "/runner", args, scratch.path());
+        return unconfinedWarning(probe.err);
+    }();
+    return warning;
+}
+
+const char SkipReason[] =
+    "this system offers the runner no means of confinement (Landlock, or unprivileged user "
+    "namespaces with mounts); the runner said: ";
+
 class EndToEnd : public testing::TestWithParam<Case> {};
 
 TEST_P(EndToEnd, MatchesExpectedFilesOutputAndStatus) {
     const Case& c = GetParam();
+    if (c.program == "runner" && !runnerUnconfinedWarning().empty()) {
+        GTEST_SKIP() << SkipReason << runnerUnconfinedWarning();
+    }
     testsupport::ScratchDirectory scratch("kit-e2e");
     fs::path sandbox = scratch.path() / "run";
     fs::create_directory(sandbox);
@@ -111,6 +153,12 @@ TEST_P(EndToEnd, MatchesExpectedFilesOutputAndStatus) {
     testsupport::ProgramRun outcome =
         testsupport::runProgram(std::string(KIT_BIN_DIR) + "/" + c.program, args, sandbox, options);
     EXPECT_FALSE(outcome.timedOut) << c.program << " did not end within 60 seconds";
+    if (c.program == "runner") {
+        // The probe found confinement; a run without it is skipped all the same.
+        if (std::string warning = unconfinedWarning(outcome.err); !warning.empty()) {
+            GTEST_SKIP() << SkipReason << warning;
+        }
+    }
 
     int expectedStatus = 0;
     if (fs::exists(c.folder / "status")) expectedStatus = std::stoi(readWhole(c.folder / "status"));
