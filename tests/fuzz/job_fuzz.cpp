@@ -1,7 +1,7 @@
 // The job solver's whole run on any "job.in": reading n, m, the positions and weights, the two
 // matrices and the answer. Checks what the program promises for each way it ends: an answer line
-// in "job.out", or an emptied "job.out" after a refusal or a malformed number, or no "job.out"
-// when a 6-byte real overflowed before the answer was written. Then runs it again on the same
+// in "job.out", or an emptied "job.out" after a refusal, a malformed number or an overflow of a
+// 6-byte real (the file is emptied before anything is read). Then runs it again on the same
 // file with every run of separators (codes 0..32 but 26) made one blank, which must change
 // nothing: the way the numbers are split into lines does not matter.
 #include <string>
@@ -57,10 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case 65:
     case 106:
-        fuzz::check(written && out.empty(), "an emptied job.out after a refusal or error 106");
-        break;
     case 205:
-        fuzz::check(!written, "no job.out after an overflow");
+        fuzz::check(written && out.empty(), "an emptied job.out after a refusal, error 106 or 205");
         break;
     default:
         fuzz::check(false, "a documented exit status");
