@@ -656,7 +656,12 @@ protected:
     // taken away, in the contest directory, the terminal as standard input.
     [[noreturn]] void execRunner(const fs::path& contest, const std::vector<std::string>& env, int out, int err) {
         if (dup2(slave_, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(110);
-        if (uid_ != geteuid() && (setgroups(0, nullptr) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0)) _exit(111);
+        // Dropped to the unprivileged user, the process is made dumpable again, so that its own
+        // /proc files (the maps of a user namespace) stay its own.
+        if (uid_ != geteuid() && (setgroups(0, nullptr) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0 ||
+                                  prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0)) {
+            _exit(111);
+        }
         if (attack().traits & DeepChain) {
             rlimit files{1024, 1024};
             rlimit memory{rlim_t{2} << 30, rlim_t{2} << 30};
