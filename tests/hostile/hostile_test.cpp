@@ -1051,6 +1051,7 @@ TEST_P(HostileTest, GetsItsDueAndLeavesNothing) {
     std::optional<std::string> skip = runAndCheck(makeContest("contest"), attack().mode, attack().verdict);
     if (skip) GTEST_SKIP() << *skip;
     if (attack().traits & SecondRun) {
+        EXPECT_EQ(ipcLeft(), "") << "after the first run";
         // The next contestant, with no answer of its own, finds nothing of the first one's.
         skip = runAndCheck(makeContest("next"), "take", Verdict::Absent);
         if (skip) GTEST_SKIP() << *skip;
