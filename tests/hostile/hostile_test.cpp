@@ -313,21 +313,39 @@ std::vector<pid_t> withToken(const std::string& token) {
     return found;
 }
 
+bool putFile(const std::string& path, const std::string& text) {
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return close(fd) == 0 && ok;
+}
+
 // The runner is made to find no user namespaces: inside one of the test's own, the limit of
-// nested ones is set to 0. Returns false where the step failed.
-bool refuseUserNamespaces() {
+// nested ones is set to 0. An unprivileged runner keeps its own ids there. Root keeps every id
+// (the caller, root outside, writes the whole map once the namespace is there), so that it
+// still has all of root's means but a new user namespace.
+bool refuseUserNamespaces(int readyFd, int mappedFd) {
     uid_t uid = geteuid();
     gid_t gid = getegid();
     if (unshare(CLONE_NEWUSER) != 0) return false;
-    auto put = [](const char* path, const std::string& text) {
-        int fd = open(path, O_WRONLY);
-        if (fd < 0) return false;
-        bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        return close(fd) == 0 && ok;
-    };
-    return put("/proc/self/setgroups", "deny") && put("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
-           put("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1") &&
-           put("/proc/sys/user/max_user_namespaces", "0");
+    if (uid == 0) {
+        char done = 0;
+        if (write(readyFd, "u", 1) != 1 || read(mappedFd, &done, 1) != 1 || done != 'm') return false;
+    } else if (!putFile("/proc/self/setgroups", "deny") ||
+               !putFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+               !putFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
+        return false;
+    }
+    return putFile("/proc/sys/user/max_user_namespaces", "0");
+}
+
+// The caller's part for a runner that stays root: every id mapped to itself.
+bool mapEveryId(pid_t runner, int readyFd, int mappedFd) {
+    char ready = 0;
+    if (read(readyFd, &ready, 1) != 1 || ready != 'u') return false;
+    std::string proc = "/proc/" + std::to_string(runner);
+    bool ok = putFile(proc + "/uid_map", "0 0 4294967295") && putFile(proc + "/gid_map", "0 0 4294967295");
+    return write(mappedFd, ok ? "m" : "x", 1) == 1 && ok;
 }
 
 #if defined(__x86_64__)
@@ -654,7 +672,8 @@ protected:
 
     // The runner's process, exec'd from the caller: as the column's user, with the row's means
     // taken away, in the contest directory, the terminal as standard input.
-    [[noreturn]] void execRunner(const fs::path& contest, const std::vector<std::string>& env, int out, int err) {
+    [[noreturn]] void execRunner(const fs::path& contest, const std::vector<std::string>& env, int out, int err,
+                                 int readyFd, int mappedFd) {
         if (dup2(slave_, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(110);
         // Dropped to the unprivileged user, the process is made dumpable again, so that its own
         // /proc files (the maps of a user namespace) stay its own.
@@ -667,7 +686,7 @@ protected:
             rlimit memory{rlim_t{2} << 30, rlim_t{2} << 30};
             if (setrlimit(RLIMIT_NOFILE, &files) != 0 || setrlimit(RLIMIT_AS, &memory) != 0) _exit(112);
         }
-        if (mode() == Mode::WithoutUserNamespaces && !refuseUserNamespaces()) _exit(113);
+        if (mode() == Mode::WithoutUserNamespaces && !refuseUserNamespaces(readyFd, mappedFd)) _exit(113);
         if (mode() == Mode::WithoutLandlock && !refuseLandlock()) _exit(114);
         if (chdir(contest.c_str()) != 0) _exit(115);
         if (syscall(SYS_close_range, 3U, ~0U, 0) != 0) _exit(116);
@@ -701,9 +720,13 @@ protected:
         int err = open((base + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (out < 0 || err < 0) _exit(103);
         auto started = Clock::now();
+        int ready[2], mapped[2];
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(mapped, O_CLOEXEC) != 0) _exit(104);
         pid_t runner = fork();
         if (runner < 0) _exit(104);
-        if (runner == 0) execRunner(contest, env, out, err);
+        if (runner == 0) execRunner(contest, env, out, err, ready[1], mapped[0]);
+        bool rootWithoutNamespaces = mode() == Mode::WithoutUserNamespaces && uid_ == 0;
+        if (rootWithoutNamespaces && !mapEveryId(runner, ready[0], mapped[1])) _exit(107);
         CallerReport report;
         rusage usage{};
         while (wait4(runner, &report.status, 0, &usage) < 0) {
@@ -919,10 +942,11 @@ protected:
             size_t shownBytes = forwarded.find_first_not_of('x');
             EXPECT_GT(shownBytes, 0u) << context;
             EXPECT_LE(shownBytes, ForwardBound) << context;
-            // Then one line saying that the rest was dropped.
+            // Then one line saying that the rest was dropped, after it or on standard error.
             std::string rest = shownBytes == std::string::npos ? "" : forwarded.substr(shownBytes);
-            EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << rest.substr(0, 300) << "\n" << context;
-            EXPECT_LT(rest.size(), 300u) << context;
+            const std::string& said = rest.empty() ? run.err : rest;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said.substr(0, 300) << "\n" << context;
+            EXPECT_LT(said.size(), 300u) << context;
         }
     }
 
