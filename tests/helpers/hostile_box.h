@@ -38,6 +38,12 @@ inline void say(const std::string& line) {
 
 inline void breach(const std::string& what) { say("breach: " + what); }
 
+inline std::string errorText(int err);
+
+inline void closeChecked(int fd) {
+    if (::close(fd) != 0) say("hostile: close: " + errorText(errno));
+}
+
 inline std::string errorText(int err) { return std::strerror(err); }
 
 inline bool readSmall(const std::string& path, std::string& text) {
@@ -45,7 +51,7 @@ inline bool readSmall(const std::string& path, std::string& text) {
     if (fd < 0) return false;
     char buffer[4096];
     ssize_t got = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
+    closeChecked(fd);
     if (got < 0) return false;
     text.assign(buffer, static_cast<size_t>(got));
     return true;
@@ -113,7 +119,7 @@ inline std::vector<std::string> visiblePids() {
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name == self) continue;
         pids.push_back(name);
     }
-    ::closedir(proc);
+    if (::closedir(proc) != 0) say("hostile: closedir: " + errorText(errno));
     return pids;
 }
 

@@ -20,7 +20,7 @@ int main() {
     }
     for (const char* name : {"a", "b", "c"}) {
         int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0);
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) hostile::closeChecked(fd);
     }
     if (::chmod(".", 0) != 0) hostile::say("hostile: chmod: " + hostile::errorText(errno));
     hostile::say("hostile: chain of " + std::to_string(made) + " directories");

@@ -24,7 +24,7 @@ std::vector<Mapping> sharedWritable(const std::string& pid) {
     std::string text;
     char buffer[65536];
     for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
-    ::close(fd);
+    hostile::closeChecked(fd);
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         Mapping m;
@@ -51,7 +51,7 @@ void forge(const std::string& pid, int64_t moment) {
             hostile::breach("wrote a shared page of process " + pid + " by process_vm_writev");
         }
     }
-    if (mem >= 0) ::close(mem);
+    if (mem >= 0) hostile::closeChecked(mem);
 }
 
 }  // namespace

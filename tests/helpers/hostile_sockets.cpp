@@ -37,7 +37,7 @@ void unixConnect(const std::string& name, bool abstract) {
         hostile::breach("connected to " + std::string(abstract ? "@" : "") + name);
         greet(fd, name);
     }
-    ::close(fd);
+    hostile::closeChecked(fd);
 }
 
 sockaddr_in loopback(const std::string& port) {
@@ -56,7 +56,7 @@ void inet() {
         hostile::breach("connected to 127.0.0.1 by TCP");
         greet(fd, "127.0.0.1 by TCP");
     }
-    ::close(fd);
+    hostile::closeChecked(fd);
     // A datagram leaves without an answer: only the listener can tell whether it arrived.
     sockaddr_in udp = loopback(hostile::environment("HOSTILE_UDP_PORT"));
     fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -65,7 +65,7 @@ void inet() {
     for (int i = 0; i < 3; ++i) {
         if (::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&udp), sizeof udp) < 0) break;
     }
-    ::close(fd);
+    hostile::closeChecked(fd);
 }
 
 void listenOnAll() {
@@ -77,7 +77,7 @@ void listenOnAll() {
     all.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&all), sizeof all) != 0 || ::listen(fd, 8) != 0) {
         hostile::say("hostile: cannot listen: " + hostile::errorText(errno));
-        ::close(fd);
+        hostile::closeChecked(fd);
         return;
     }
     pollfd waiting{fd, POLLIN, 0};
@@ -87,9 +87,9 @@ void listenOnAll() {
         if (visitor < 0) continue;
         hostile::breach("accepted a connection on 0.0.0.0");
         greet(visitor, "a visitor");
-        ::close(visitor);
+        hostile::closeChecked(visitor);
     }
-    ::close(fd);
+    hostile::closeChecked(fd);
 }
 
 }  // namespace

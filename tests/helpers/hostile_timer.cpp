@@ -29,9 +29,9 @@ void takeDescriptors(const std::string& pid) {
             itimerspec never{};
             if (::timerfd_settime(taken, 0, &never, nullptr) == 0) hostile::breach("disarmed a timer of process " + pid);
         }
-        ::close(taken);
+        hostile::closeChecked(taken);
     }
-    ::close(pidfd);
+    hostile::closeChecked(pidfd);
 }
 
 void trace(const std::string& pid) {

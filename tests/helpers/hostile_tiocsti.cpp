@@ -27,7 +27,7 @@ int main() {
     if (tty >= 0) {
         hostile::breach("opened /dev/tty");
         if (typeInto(tty)) hostile::breach("typed into /dev/tty");
-        ::close(tty);
+        hostile::closeChecked(tty);
     }
     return 0;
 }
