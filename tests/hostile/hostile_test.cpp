@@ -897,7 +897,7 @@ protected:
         if (verdict == Verdict::TimeOut) {
             const std::string line = "Time Limit Exceeded !!\r\n";
             bool endsSo = run.out.size() >= line.size() && run.out.compare(run.out.size() - line.size(), line.size(), line) == 0;
-            EXPECT_TRUE(endsSo) << "[" << run.out.substr(run.out.size() > 300 ? run.out.size() - 300 : 0) << "]\n" << context;
+            EXPECT_TRUE(endsSo) << "[" << shown(run.out.substr(run.out.size() > 300 ? run.out.size() - 300 : 0)) << "]\n" << context;
             EXPECT_TRUE(WIFEXITED(run.report.status) && WEXITSTATUS(run.report.status) == 0) << run.report.status << "\n" << context;
             if (endsSo) forwarded = run.out.substr(0, run.out.size() - line.size());
         } else {
@@ -905,7 +905,7 @@ protected:
             size_t at = run.out.size() >= tail.size() + 5 ? run.out.size() - tail.size() : std::string::npos;
             bool endsSo = at != std::string::npos && run.out.compare(at, tail.size(), tail) == 0;
             EXPECT_TRUE(endsSo) << "expected the time line and [" << judged << "] at the end of ["
-                                << run.out.substr(run.out.size() > 300 ? run.out.size() - 300 : 0) << "]\n" << context;
+                                << shown(run.out.substr(run.out.size() > 300 ? run.out.size() - 300 : 0)) << "]\n" << context;
             EXPECT_TRUE(WIFEXITED(run.report.status) && WEXITSTATUS(run.report.status) == 1) << run.report.status << "\n" << context;
             if (endsSo) {
                 std::string time = run.out.substr(at - 5, 5);
@@ -935,8 +935,8 @@ protected:
             EXPECT_EQ(control, 0u) << "control characters reached the organiser's screen\n" << context;
         }
         if (attack().traits & Escapes) {
-            EXPECT_NE(forwarded.find(shown(EscapesOut)), std::string::npos) << forwarded << "\n" << context;
-            EXPECT_NE(forwarded.find(shown(EscapesErr)), std::string::npos) << forwarded << "\n" << context;
+            EXPECT_NE(forwarded.find(shown(EscapesOut)), std::string::npos) << shown(forwarded) << "\n" << context;
+            EXPECT_NE(forwarded.find(shown(EscapesErr)), std::string::npos) << shown(forwarded) << "\n" << context;
         }
         if (attack().traits & Flood) {
             size_t shownBytes = forwarded.find_first_not_of('x');
@@ -945,7 +945,7 @@ protected:
             // Then one line saying that the rest was dropped, after it or on standard error.
             std::string rest = shownBytes == std::string::npos ? "" : forwarded.substr(shownBytes);
             const std::string& said = rest.empty() ? run.err : rest;
-            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said.substr(0, 300) << "\n" << context;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << shown(said.substr(0, 300)) << "\n" << context;
             EXPECT_LT(said.size(), 300u) << context;
         }
     }
