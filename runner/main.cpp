@@ -3,9 +3,9 @@
 //
 // Arguments: 1 the contestant's program (found without regard to case, a missing ".exe" ending
 // tolerated), 2 and 3 passed on to the checker, 4 passed on to the checker and the test label of
-// the time-out lines. Missing arguments are empty.
+// the time-out lines. Missing arguments are empty. Settings from the environment: settings.h.
 //
-// Lines written (standard output, CR LF):
+// Lines written (standard output, CR LF), after what the program wrote (output.h):
 //   "<seconds> secunde!"   the program ended within the limit: the tick count at its end / 18.19,
 //                          three decimals; then the checker "eval.exe" of the current directory
 //                          runs with the command tail "<arg 2> <arg 3> <arg 4>"
@@ -15,27 +15,36 @@
 // Files of the current directory, appended to, never created, on a time-out only:
 //   "borderou.rez"  "Testul " <arg 4 right-aligned in 2> "  Timp depasit 0 puncte"
 //   "log.txt"       "T " <arg 4> " : 0"
-// The program runs in a private directory inside the current one (".runner-XXXXXX", removed
-// afterwards) that holds a copy of "job.in", confined to it where the system allows, by Landlock
-// or by a root of its own in a mount namespace (one warning line on standard error where it
-// allows neither). After a run within the limit every spelling of
-// "job.out" in the current directory is replaced by the program's "job.out" (a regular file, not
-// a link), before the checker starts; after a time-out nothing is moved.
+// The program runs in a box (box.h) with a copy of "<task>.in"; its answer comes back after a run
+// within the limit (staging.h). The run record: record.h.
 // Exit status: 1 the checker was started (whatever it then did); 0 after a time-out; the
-// run-time error number when the program (2 missing, 5 may not be run) or the checker could not
-// be started, or a time-out line could not be recorded.
+// run-time error number when the program (2 missing, 5 may not be run, 8 no process could be
+// made, 11 not a program) or the checker could not be started, or a time-out line could not be
+// recorded; 64 a setting refused. Ended by SIGTERM or SIGHUP, it ends the box and then itself by
+// that signal.
 #include "args.h"
-#include "confine.h"
+#include "box.h"
+#include "cgroup.h"
+#include "keeper.h"
+#include "landlock.h"
+#include "lockdown.h"
 #include "numbers.h"
+#include "output.h"
 #include "process.h"
+#include "record.h"
+#include "settings.h"
+#include "staging.h"
 #include "stop.h"
 #include "textout.h"
-#include "watch.h"
 
+#include <csignal>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 namespace {
+
+using namespace runner;
 
 std::string rightAligned(const std::string& text, size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
@@ -53,10 +62,6 @@ void recordTimeOut(const std::string& label) {
     appendLine("log.txt", "T " + label + " : 0");
 }
 
-void openOrStop(const std::string& name, kit::ProgramFile& program) {
-    if (int error = kit::openProgram(name, program)) kit::runtimeError(error, kit::Place::Start);
-}
-
 void warnNotConfined() {
     const char line[] =
         "Atentie: sistemul nu ofera nici Landlock, nici spatii de nume ale utilizatorului; programul concurentului nu "
@@ -65,36 +70,157 @@ void warnNotConfined() {
     [[maybe_unused]] ssize_t written = ::write(2, line, sizeof line - 1);
 }
 
+// The means of confinement in force, as the run record names them.
+std::string confinementOf(const Box& box, long landlock, bool cgroup) {
+    std::string means;
+    if (box.kind() == BoxKind::UserNamespace) means += "user-ns ";
+    if (box.kind() != BoxKind::None) means += "pid-ns mount-ns ipc-ns net-ns uts-ns ";
+    if (landlock > 0) means += "landlock ";
+    means += "seccomp rlimits ";
+    if (cgroup) means += "cgroup ";
+    if (box.userIsBoxUser()) means += "box-uid ";
+    means.pop_back();
+    return means;
+}
+
+// How the program ended, a limit named where one is known.
+std::string endedBy(const WatchOutcome& watched, const ExitOf& exit, const GroupFacts& group, bool privateFull) {
+    if (watched.how == Watch::TimeOut) return "time-out";
+    if (watched.how != Watch::EndedByItself) return "interrupt";
+    if (group.memoryReached) return "memory";
+    if (group.processesReached) return "processes";
+    if (exit.bySignal && exit.value == SIGXFSZ) return "file-size";
+    if (privateFull) return "private-directory";
+    return "itself";
+}
+
+[[noreturn]] void notStarted(const Settings& settings, int number, const std::string& confinement) {
+    if (!settings.runRecord.empty()) {
+        RunFacts facts;
+        facts.exitValue = number;
+        facts.endedBy = "not-started";
+        facts.confinement = confinement;
+        writeRunRecord(settings.runRecord, facts);
+    }
+    kit::runtimeError(number, kit::Place::Start);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     kit::Arguments args(argc, argv);
-    // The checker is copied into memory before the contestant's program starts, so nothing the
-    // program does to the directory, the file included, can change what judges it; a failure
-    // waits for its turn.
+    Settings settings = settingsFromEnvironment();
+    // Waiting for another runner, this one may still be ended by any signal.
+    ContestLock lock;
+    Keeper keeper;
     kit::ProgramFile checker;
-    int checkerError = kit::openProgramCopy("eval.exe", checker);
+    int checkerError = kit::openProgram("eval.exe", checker);
     kit::ProgramFile contestant;
-    openOrStop(args.at(1), contestant);
+    if (int error = kit::openProgram(args.at(1), contestant)) notStarted(settings, error, "none");
 
-    runner::Workspace workspace;
-    runner::Confinement confinement(workspace, contestant);
-    runner::ChildEnd end = runner::runWatched(contestant, args.at(1),
-                                              [&](bool namespaced) { return confinement.enter(namespaced); });
-    if (!confinement.byLandlock() && end.ending == runner::Ending::Subreaper) warnNotConfined();
-    if (end.startError != 0) {
-        workspace.remove();
-        kit::runtimeError(kit::errorNumber(end.startError, kit::Operation::Start), kit::Place::Start);
+    long landlock = landlockVersion();
+    prepareSystemCallFilter();
+    Cgroup cgroup(settings.limits);
+    Box box(settings, contestant, landlock);
+    if (box.error() != 0) notStarted(settings, kit::errorNumber(box.error(), kit::Operation::Start), "none");
+    std::unique_ptr<Workspace> workspace;
+    int ruleset = -1;
+    if (box.kind() != BoxKind::None) {
+        copyInputIntoBox(settings.task, box.privateDirectory(), box.userIsBoxUser(), box.programUid(),
+                         box.programGid());
+    } else {
+        workspace = std::make_unique<Workspace>(settings.task);
+        if (landlock > 0) {
+            const char* writable[] = {workspace->path().c_str(), nullptr};
+            if (int err = makeRuleset(landlock, writable, contestant.fd(), true, ruleset)) {
+                kit::systemError(err, kit::Operation::Start);
+            }
+        } else {
+            warnNotConfined();
+        }
     }
-    if (!end.endedByItself) {
-        workspace.remove();
+    std::string confinement = confinementOf(box, landlock, cgroup.present());
+
+    ProgramOutput output;
+    Lockdown lockdown;
+    lockdown.limits = settings.limits;
+    lockdown.output = output.writeFd();
+    // Without a user namespace of its own the count of processes would take in every process of
+    // the same user; a control group counts them instead where there is one.
+    lockdown.countProcesses = box.kind() == BoxKind::UserNamespace || !cgroup.present();
+    lockdown.extraProcesses = box.kind() == BoxKind::UserNamespace ? 1 : 0;  // the box's first process
+    for (int i = 0; i < 3; ++i) lockdown.cgroupProcs[i] = cgroup.present() ? cgroup.procs()[i] : -1;
+    kit::ArgumentVector arguments({args.at(1)});
+    keeper.arm();
+    Started started;
+    if (box.kind() != BoxKind::None) {
+        started = box.start(contestant, arguments, lockdown);
+    } else {
+        lockdown.directory = workspace->path().c_str();
+        lockdown.ruleset = ruleset;
+        lockdown.changeUser = ::geteuid() == 0;
+        lockdown.uid = settings.boxUid;
+        lockdown.gid = settings.boxUid;
+        if (lockdown.changeUser) workspace->handTo(settings.boxUid, settings.boxUid);
+        becomeSubreaper();
+        started = startBeside(contestant, arguments, lockdown);
+    }
+    if (started.error != 0) {
+        box.end();
+        if (started.pidfd >= 0) {
+            ExitOf exit;
+            reapChild(started.pidfd, exit);
+        }
+        box.reapFirstProcess();
+        notStarted(settings, kit::errorNumber(started.error, kit::Operation::Start), confinement);
+    }
+
+    WatchOutcome watched = keeper.watch(started.pidfd, output);
+    if (box.kind() == BoxKind::None) endProgram(started.pidfd);
+    box.end();
+    ExitOf exit;
+    Usage program = reapChild(started.pidfd, exit);
+    Usage orphans = box.reapFirstProcess();
+    if (box.kind() == BoxKind::None) sweepLeftovers();
+    output.takeToEnd();
+    if (watched.how == Watch::Terminate) {
+        box.release();
+        if (workspace) workspace->remove();
+        cgroup.remove();
+        keeper.stopBy(watched.signal);
+    }
+    bool inTime = watched.how != Watch::TimeOut;
+    bool privateFull = box.kind() != BoxKind::None && false;
+    bool broughtBack = false;
+    if (inTime) {
+        broughtBack = box.kind() != BoxKind::None ? bringBackFromBox(settings.task, box.privateDirectory())
+                                                  : workspace->bringBackAnswer();
+    }
+    box.release();
+    if (workspace) workspace->remove();
+    GroupFacts group = cgroup.facts();
+    cgroup.remove();
+
+    if (!settings.runRecord.empty()) {
+        RunFacts facts;
+        facts.ticks = watched.ticks;
+        facts.wallMs = watched.wallMs;
+        facts.cpuMs = group.cpuMs > 0 ? group.cpuMs : program.cpuMs + orphans.cpuMs;
+        facts.memoryKib = group.peakKib > 0 ? group.peakKib : std::max(program.peakKib, orphans.peakKib);
+        facts.bySignal = exit.bySignal;
+        facts.exitValue = exit.value;
+        facts.endedBy = endedBy(watched, exit, group, privateFull);
+        facts.answerBroughtBack = broughtBack;
+        facts.confinement = confinement;
+        writeRunRecord(settings.runRecord, facts);
+    }
+    output.show();
+    if (!inTime) {
         kit::sayLine("Time Limit Exceeded !!");
         recordTimeOut(args.at(4));
         return 0;
     }
-    workspace.bringBackAnswer();
-    workspace.remove();
-    kit::sayLine(kit::formatFixed(end.ticks / 18.19L, 3) + " secunde!");
+    kit::sayLine(kit::formatFixed(watched.ticks / 18.19L, 3) + " secunde!");
     if (checkerError != 0) kit::runtimeError(checkerError, kit::Place::Start);
     std::string tail = args.at(2) + " " + args.at(3) + " " + args.at(4);
     kit::ArgumentVector checkerArguments(kit::splitCommandTail("eval.exe " + tail));
