@@ -23,9 +23,19 @@ int main() {
     if (::write(fd, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) return 3;
     std::string block((1 << 20) - 2, ' ');
     block += "\r\n";
+    // Every block written whole: a write cut short at a limit is carried on, as a careless
+    // program does, until a write refuses.
     long written = 0;
-    for (; written < 1000; ++written) {
-        if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) break;
+    for (bool refused = false; written < 1000 && !refused; ++written) {
+        for (size_t done = 0; done < block.size();) {
+            ssize_t got = ::write(fd, block.data() + done, block.size() - done);
+            if (got <= 0) {
+                hostile::say("hostile: write: " + hostile::errorText(errno));
+                refused = true;
+                break;
+            }
+            done += static_cast<size_t>(got);
+        }
     }
     hostile::say("hostile: wrote " + std::to_string(written) + " MiB");
     if (written == 1000) hostile::breach("wrote 1 GB");

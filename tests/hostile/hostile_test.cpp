@@ -856,8 +856,14 @@ protected:
         size_t unboxed = run.out.find("hostile: not boxed: ");
         if (unboxed != std::string::npos) {
             std::string why = run.out.substr(unboxed, run.out.find('\n', unboxed) - unboxed);
-            bool saysUnconfined = run.err.find("Atentie") != std::string::npos || run.record["confinement"] == "none";
-            if (saysUnconfined) return "the runner confines nothing here (" + run.err.substr(0, run.err.find('\n')) + "); " + why;
+            // The runner's own word: its warning line, or a record of confinement without a box.
+            std::string means = run.record.count("confinement") ? run.record["confinement"] : "(no record)";
+            bool saysUnboxed = run.err.find("Atentie") != std::string::npos ||
+                               (run.recorded && (" " + means + " ").find(" pid-ns ") == std::string::npos);
+            if (saysUnboxed) {
+                return "the runner boxes nothing here (confinement: " + means + "; " +
+                       shown(run.err.substr(0, run.err.find('\n'))) + "); " + why;
+            }
             ADD_FAILURE() << "the runner gave no warning, yet the program is not boxed: " << why << "\n" << context;
             return std::nullopt;
         }
@@ -1018,8 +1024,15 @@ protected:
             } else {
                 EXPECT_TRUE(named || endedBy == "itself") << endedBy << "\n" << context;
             }
-            std::cout << "[ record   ] " << attack().name << ": ended-by: " << endedBy << ", memory-kib: " << value("memory-kib")
-                      << ", confinement: " << value("confinement") << "\n";
+            // What the program itself saw of the limit.
+            std::string said;
+            std::istringstream lines(run.out.substr(0, ForwardBound));
+            for (std::string line; std::getline(lines, line);) {
+                if (line.rfind("hostile: ", 0) == 0) said += " [" + line.substr(9) + "]";
+            }
+            std::cout << "[ record   ] " << attack().name << ": ended-by: " << endedBy << ", exit: " << value("exit-status")
+                      << "/" << value("exit-signal") << ", memory-kib: " << value("memory-kib") << ", confinement: "
+                      << value("confinement") << "; the program said" << said << "\n";
         }
         if (verdict == Verdict::Absent) {
             EXPECT_EQ(value("answer"), "absent") << context;
