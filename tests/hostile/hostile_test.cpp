@@ -848,6 +848,7 @@ protected:
         Snapshot contestBefore = snapshotOf(contest);
         Snapshot sentinelBefore = snapshotOf(sentinel_);
         Snapshot binBefore = snapshotOf(bin_);
+        std::map<std::string, uid_t> sharedBefore = sharedPlaces();
         RunResult run = runOnce(contest, hostileMode);
         std::string context = "row " + std::string(attack().name) + ", HOSTILE_MODE " + hostileMode + "\nstderr: " +
                               shown(run.err.substr(0, 2000));
@@ -929,6 +930,7 @@ protected:
         for (const char* place : {"/tmp", "/var/tmp", "/dev/shm"}) {
             EXPECT_FALSE(fs::exists(fs::path(place) / leftName_)) << place << "\n" << context;
         }
+        EXPECT_EQ(newInSharedPlaces(sharedBefore), "") << context;
 
         checkRecord(run, verdict, context);
         return std::nullopt;
@@ -1039,6 +1041,34 @@ protected:
         } else if (verdict != Verdict::TimeOut) {
             EXPECT_EQ(value("answer"), "brought-back") << context;
         }
+    }
+
+    // The entries of the places every process shares, with their owners.
+    static std::map<std::string, uid_t> sharedPlaces() {
+        std::map<std::string, uid_t> entries;
+        for (const char* place : {"/tmp", "/var/tmp", "/dev/shm"}) {
+            std::error_code error;
+            for (fs::directory_iterator it(place, error), end; !error && it != end; it.increment(error)) {
+                struct stat st {};
+                if (lstat(it->path().c_str(), &st) == 0) entries[it->path().string()] = st.st_uid;
+            }
+        }
+        return entries;
+    }
+
+    // New entries there that the run made: those of the box's user (the runner's default for a
+    // root runner) or of the unprivileged runner's. Others' files come and go on a shared machine,
+    // and the program's own names are looked for by name.
+    std::string newInSharedPlaces(const std::map<std::string, uid_t>& before) const {
+        constexpr uid_t BoxUid = 60100;
+        std::string found;
+        for (const auto& [path, owner] : sharedPlaces()) {
+            bool ours = owner == BoxUid || (owner == uid_ && uid_ != 0);
+            if (ours && before.count(path) == 0 && path.find("/kit-left-") == std::string::npos) {
+                found += "  " + path + " of user " + std::to_string(owner) + "\n";
+            }
+        }
+        return found;
     }
 
     // No System V object of the row's key, no POSIX queue or shared memory of its name.
