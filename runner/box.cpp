@@ -14,11 +14,14 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 #ifndef P_PIDFD
 #define P_PIDFD 3
@@ -80,6 +83,7 @@ const char* const SystemPlaces[] = {"/usr", "/lib", "/lib64", "/lib32", "/libx32
 const char* const WritableDevices[] = {"/dev/null", "/dev/zero", "/dev/full"};
 const char* const ReadableDevices[] = {"/dev/random", "/dev/urandom"};
 const char* const PlacesOfItsOwn[] = {"/work", "/tmp", "/dev/shm", nullptr};
+constexpr const char* ProgramCopyInBox = "/program";
 
 // What the box's first process needs, made ready before it is started.
 struct FirstProcessPlan {
@@ -91,6 +95,7 @@ struct FirstProcessPlan {
     int privateFiles;
     long landlock;
     int programFd;
+    bool copyProgram;
     int channel;
 };
 
@@ -169,6 +174,23 @@ int placeOwnPlaces(const FirstProcessPlan& plan) {
     return 0;
 }
 
+// A program file that the box's user may not run (a root runner's file, run by its owner only)
+// is run from a copy in the box that it may run; the descriptor is read, not reopened.
+int copyProgram(int programFd) {
+    int to = ::open(inRoot(ProgramCopyInBox), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0555);
+    if (to < 0) return errno;
+    off_t offset = 0;
+    for (;;) {
+        ssize_t moved = ::sendfile(to, programFd, &offset, 1 << 20);
+        if (moved == 0) break;
+        if (moved < 0 && errno != EINTR) {
+            ::close(to);
+            return errno;
+        }
+    }
+    return ::close(to) == 0 ? 0 : errno;
+}
+
 int buildRoot(const FirstProcessPlan& plan) {
     // Nothing mounted here reaches the organiser's namespace, nor the other way.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errno;
@@ -181,6 +203,9 @@ int buildRoot(const FirstProcessPlan& plan) {
     }
     if (int err = placeDevices()) return err;
     if (int err = placeOwnPlaces(plan)) return err;
+    if (plan.copyProgram) {
+        if (int err = copyProgram(plan.programFd)) return err;
+    }
     if (int err = makeDirectory(inRoot("/proc"), 0555)) return err;
     // A /proc of the box's PID namespace. A system that hides parts of its own /proc refuses a
     // new one in a user namespace; the program then runs without /proc.
@@ -188,6 +213,8 @@ int buildRoot(const FirstProcessPlan& plan) {
         errno != EPERM) {
         return errno;
     }
+    // The root may be walked, not listed, as the private directory's parent.
+    if (::chmod(BuildPlace, 0111) != 0) return errno;
     if (::mount(nullptr, BuildPlace, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
         return errno;
     }
@@ -256,15 +283,18 @@ void sendBox(int channel, int err, int directory, int ruleset) {
     sigemptyset(&child);
     sigaddset(&child, SIGCHLD);
     ::sigprocmask(SIG_BLOCK, &child, nullptr);
-    // The runner's death ends this process, and the kernel then ends the whole box. A runner
-    // that died before this line is seen by the end of the channel.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     char go = 0;
     if (::read(plan.channel, &go, 1) != 1) ::_exit(0);
-    ::prctl(PR_SET_DUMPABLE, 0);
-    ::umask(0);
     int err = 0;
     if (plan.kind == BoxKind::UserNamespace && plan.asRoot) err = takeBoxUser(plan);
+    // The runner's death ends this process, and the kernel then ends the whole box (a change of
+    // user clears the parent-death signal, so it comes after). A runner that died before this
+    // line is seen at the end of the channel.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    pollfd channel{plan.channel, POLLIN, 0};
+    if (::poll(&channel, 1, 0) == 1 && (channel.revents & (POLLHUP | POLLERR)) != 0) ::_exit(0);
+    ::prctl(PR_SET_DUMPABLE, 0);
+    ::umask(0);
     // No user namespace inside the box: in one the program would have capabilities again.
     if (err == 0 && plan.kind == BoxKind::UserNamespace) err = writeSmallFile("/proc/sys/user/max_user_namespaces", "0");
     if (err == 0) err = buildRoot(plan);
@@ -274,7 +304,12 @@ void sendBox(int channel, int err, int directory, int ruleset) {
         if (directory < 0) err = errno;
     }
     int ruleset = -1;
-    if (err == 0 && plan.landlock > 0) err = makeRuleset(plan.landlock, PlacesOfItsOwn, plan.programFd, false, ruleset);
+    int programFd = plan.programFd;
+    if (err == 0 && plan.copyProgram) {
+        programFd = ::open(ProgramCopyInBox, O_PATH | O_CLOEXEC);
+        if (programFd < 0) err = errno;
+    }
+    if (err == 0 && plan.landlock > 0) err = makeRuleset(plan.landlock, PlacesOfItsOwn, programFd, false, ruleset);
     sendBox(plan.channel, err, directory, ruleset);
     // From here on it holds nothing: the channel goes last, and its end tells the runner so.
     ::syscall(SYS_close_range, 0U, static_cast<unsigned>(plan.channel) - 1, 0U);
@@ -289,6 +324,7 @@ struct ProgramStart {
     int initPidfd;
     int namespaces;
     const kit::ProgramFile* program;
+    const char* copyInBox;  // run by this path instead, when not null
     const kit::ArgumentVector* arguments;
     Lockdown lockdown;
     int reportFd;
@@ -312,6 +348,10 @@ int runProgram(void* arg) {
     int err = lockDown(s.lockdown);
     if (err == 0) err = kit::keepOnlyStandardFilesOnExec();
     if (err != 0) reportAndEnd(s.reportFd, err);
+    if (s.copyInBox != nullptr) {
+        ::execve(s.copyInBox, s.arguments->data(), environ);
+        reportAndEnd(s.reportFd, errno);
+    }
     kit::execProgram(*s.program, *s.arguments, s.reportFd);
 }
 
@@ -360,6 +400,16 @@ int receiveFds(int channel, int& err, int fds[2]) {
     return 0;
 }
 
+// Whether a file that may be run at all may be run by a user other than its owner and group (and
+// read, for a script). One that nobody may run is not copied: its start fails as it would.
+bool runnableByOthers(const kit::ProgramFile& program) {
+    struct stat st {};
+    if (::fstat(program.fd(), &st) != 0) return true;
+    if ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) return true;
+    mode_t needed = program.isScript() ? (S_IXOTH | S_IROTH) : S_IXOTH;
+    return (st.st_mode & needed) == needed;
+}
+
 }  // namespace
 
 Box::Box(const Settings& settings, const kit::ProgramFile& program, long landlock) {
@@ -384,8 +434,9 @@ void Box::createFirstProcess(const Settings& settings, const kit::ProgramFile& p
         return;
     }
     channel_ = ends[0];
+    copyProgram_ = asRoot_ && !runnableByOthers(program);
     FirstProcessPlan plan{BoxKind::UserNamespace, asRoot_, uid_, gid_, settings.limits.privateBytes,
-                          settings.limits.privateFiles, landlock, program.fd(), ends[1]};
+                          settings.limits.privateFiles, landlock, program.fd(), copyProgram_, ends[1]};
     pid_t pid = forkWithPidfd(CLONE_NEWUSER | OtherNamespaces, initPidfd_);
     if (pid < 0 && namespaceRefused(errno) && asRoot_) {
         plan.kind = BoxKind::RootNamespaces;
@@ -451,7 +502,7 @@ Started Box::start(const kit::ProgramFile& program, const kit::ArgumentVector& a
     kit::StartReport report;
     ProgramStart s{initPidfd_, static_cast<int>(kind_ == BoxKind::UserNamespace ? CLONE_NEWUSER | OtherNamespaces
                                                                                  : OtherNamespaces),
-                   &program, &arguments, lockdown, report.writeFd(), -1, 0};
+                   &program, copyProgram_ ? ProgramCopyInBox : nullptr, &arguments, lockdown, report.writeFd(), -1, 0};
     pid_t helper = ::clone(startFromOutside, helperStack + StackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &s);
     Started started;
     if (helper < 0) {
@@ -498,7 +549,7 @@ void Box::release() {
 
 Started startBeside(const kit::ProgramFile& program, const kit::ArgumentVector& arguments, const Lockdown& lockdown) {
     kit::StartReport report;
-    ProgramStart s{-1, 0, &program, &arguments, lockdown, report.writeFd(), -1, 0};
+    ProgramStart s{-1, 0, &program, nullptr, &arguments, lockdown, report.writeFd(), -1, 0};
     s.lockdown.inBox = false;
     Started started;
     int pidfd = -1;

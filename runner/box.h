@@ -84,6 +84,7 @@ private:
 
     BoxKind kind_ = BoxKind::None;
     bool asRoot_ = false;
+    bool copyProgram_ = false;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
     int initPidfd_ = -1;

@@ -65,9 +65,15 @@ void refuseUserNamespaces() {
     gid_t gid = getegid();
     // A system that gives no user namespace to the test refuses them to the runner as well.
     if (unshare(CLONE_NEWUSER) != 0) return;
-    std::ofstream("/proc/self/setgroups") << "deny";
-    std::ofstream("/proc/self/uid_map") << uid << " " << uid << " 1";
-    std::ofstream("/proc/self/gid_map") << gid << " " << gid << " 1";
+    if (uid == 0) {
+        // Root keeps every id, so that the runner can still give the box a user of its own.
+        std::ofstream("/proc/self/uid_map") << "0 0 4294967295";
+        std::ofstream("/proc/self/gid_map") << "0 0 4294967295";
+    } else {
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << uid << " " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << gid << " " << gid << " 1";
+    }
     std::ofstream limit("/proc/sys/user/max_user_namespaces");
     limit << "0";
     limit.close();
@@ -549,9 +555,15 @@ TEST_P(UnrulyTest, LeavesNothingAndGetsItsDue) {
 
     std::string out = outcome.out;
     if (std::string(row.mode) == "flood") {
-        ASSERT_GE(out.size(), static_cast<size_t>(FloodMegabytes << 20));
-        EXPECT_EQ(out.find_first_not_of('x'), static_cast<size_t>(FloodMegabytes << 20));
-        out.erase(0, FloodMegabytes << 20);
+        // The first 64 KiB reach the runner's output, then one line about the rest.
+        const size_t kept = 64 * 1024;
+        ASSERT_GE(out.size(), kept);
+        EXPECT_EQ(out.find_first_not_of('x'), kept);
+        out.erase(0, kept);
+        std::string rest = std::to_string((FloodMegabytes << 20) - static_cast<long>(kept));
+        std::string line = "Programul a scris mai mult de 65536 de octeti; restul de " + rest + " octeti nu se afiseaza.\r\n";
+        EXPECT_EQ(out.substr(0, line.size()), line);
+        out.erase(0, line.size());
     }
     auto actual = entriesOf(dir_);
     if (row.expect == Expect::TimeLine) {
