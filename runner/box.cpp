@@ -293,7 +293,10 @@ void sendBox(int channel, int err, int directory, int ruleset) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     pollfd channel{plan.channel, POLLIN, 0};
     if (::poll(&channel, 1, 0) == 1 && (channel.revents & (POLLHUP | POLLERR)) != 0) ::_exit(0);
-    ::prctl(PR_SET_DUMPABLE, 0);
+    // Nothing in the box may trace this process: it has every capability of the box, the
+    // program none. A root runner's helper may still join it when it is not dumpable; the helper
+    // of a runner that is not root may join only a process that it could trace.
+    if (plan.asRoot) ::prctl(PR_SET_DUMPABLE, 0);
     ::umask(0);
     // No user namespace inside the box: in one the program would have capabilities again.
     if (err == 0 && plan.kind == BoxKind::UserNamespace) err = writeSmallFile("/proc/sys/user/max_user_namespaces", "0");
@@ -360,7 +363,19 @@ int runProgram(void* arg) {
 // (vfork), so neither copies it, and the runner goes on when the program has made its exec.
 int startFromOutside(void* arg) {
     auto& s = *static_cast<ProgramStart*>(arg);
-    if (::setns(s.initPidfd, s.namespaces) != 0) {
+    // A runner that is not root joins the user namespace first, on its own: joining a PID
+    // namespace asks for capabilities in the joiner's own user namespace, which it has only
+    // inside the box. A root runner joins all at once (its box's first process may not be
+    // traced from inside the box's user namespace).
+    int rest = s.namespaces;
+    if ((rest & CLONE_NEWUSER) != 0 && !s.lockdown.changeUser) {
+        if (::setns(s.initPidfd, CLONE_NEWUSER) != 0) {
+            s.error = errno;
+            return 0;
+        }
+        rest &= ~CLONE_NEWUSER;
+    }
+    if (::setns(s.initPidfd, rest) != 0) {
         s.error = errno;
         return 0;
     }
@@ -414,6 +429,9 @@ bool runnableByOthers(const kit::ProgramFile& program) {
 
 Box::Box(const Settings& settings, const kit::ProgramFile& program, long landlock) {
     createFirstProcess(settings, program, landlock);
+}
+
+void Box::waitUntilBuilt() {
     if (kind_ != BoxKind::None && error_ == 0) receiveBox();
 }
 

@@ -48,9 +48,11 @@ inline constexpr const char* PrivateDirectoryInBox = "/work";
 
 class Box {
 public:
-    // Builds the box; kind None where the system allows none. A step that fails otherwise stops
-    // the runner with the run-time error line.
+    // Starts building the box (its first process builds the root meanwhile); kind None where
+    // the system allows none.
     Box(const Settings& settings, const kit::ProgramFile& program, long landlock);
+    // Waits until the box stands and its first process holds nothing of the runner's.
+    void waitUntilBuilt();
     // The errno of a step that failed (the box cannot be used), or 0.
     int error() const { return error_; }
     ~Box();

@@ -3,6 +3,7 @@
 #include "numbers.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -54,11 +55,38 @@ int64_t numberIn(const std::string& text, std::string_view key = {}) {
     return value;
 }
 
+constexpr std::string_view GroupPrefix = "kit-runner-";
+
+// The groups of runners that were killed outright (SIGKILL) are left behind, empty: each run
+// removes those whose runner is gone.
+void removeStaleGroups() {
+    DIR* listing = ::opendir(Controllers[Pids]);
+    if (listing == nullptr) return;
+    while (dirent* entry = ::readdir(listing)) {
+        std::string_view name = entry->d_name;
+        if (name.substr(0, GroupPrefix.size()) != GroupPrefix) continue;
+        std::string process = "/proc/";
+        process.append(name.substr(GroupPrefix.size()));
+        struct stat st {};
+        if (::stat(process.c_str(), &st) == 0) continue;
+        for (const char* controller : Controllers) {
+            std::string path = controller;
+            path += '/';
+            path.append(name);
+            ::rmdir(path.c_str());
+        }
+    }
+    ::closedir(listing);
+}
+
 }  // namespace
 
-Cgroup::Cgroup(const Limits& limits) {
-    if (::geteuid() != 0) return;
-    std::string name = "/kit-runner-" + kit::formatInteger(::getpid());
+Cgroup::Cgroup(const Limits& limits, bool wanted) {
+    if (!wanted || ::geteuid() != 0) return;
+    removeStaleGroups();
+    std::string name = "/";
+    name.append(GroupPrefix);
+    name += kit::formatInteger(::getpid());
     for (int i = 0; i < 3; ++i) {
         struct stat st {};
         if (::stat(Controllers[i], &st) != 0) return;

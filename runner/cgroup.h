@@ -21,7 +21,7 @@ struct GroupFacts {
 class Cgroup {
 public:
     // No group (present() false) when the runner is not root or a controller is missing.
-    explicit Cgroup(const Limits& limits);
+    Cgroup(const Limits& limits, bool wanted);
     ~Cgroup();
     Cgroup(const Cgroup&) = delete;
     Cgroup& operator=(const Cgroup&) = delete;

@@ -37,7 +37,9 @@
 #include "stop.h"
 #include "textout.h"
 
+#include <cerrno>
 #include <csignal>
+#include <sys/vfs.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -94,6 +96,13 @@ std::string endedBy(const WatchOutcome& watched, const ExitOf& exit, const Group
     return "itself";
 }
 
+// The box's files reached their total size or their number.
+bool isFull(int directory) {
+    struct statfs fs {};
+    if (::fstatfs(directory, &fs) != 0) kit::systemError(errno, kit::Operation::Read);
+    return fs.f_bavail == 0 || fs.f_ffree == 0;
+}
+
 [[noreturn]] void notStarted(const Settings& settings, int number, const std::string& confinement) {
     if (!settings.runRecord.empty()) {
         RunFacts facts;
@@ -120,8 +129,10 @@ int main(int argc, char** argv) {
 
     long landlock = landlockVersion();
     prepareSystemCallFilter();
-    Cgroup cgroup(settings.limits);
     Box box(settings, contestant, landlock);
+    // Made while the box's first process builds the root.
+    Cgroup cgroup(box.kind() != BoxKind::None ? settings.limits : Limits{}, box.kind() != BoxKind::None);
+    box.waitUntilBuilt();
     if (box.error() != 0) notStarted(settings, kit::errorNumber(box.error(), kit::Operation::Start), "none");
     std::unique_ptr<Workspace> workspace;
     int ruleset = -1;
@@ -145,9 +156,10 @@ int main(int argc, char** argv) {
     Lockdown lockdown;
     lockdown.limits = settings.limits;
     lockdown.output = output.writeFd();
-    // Without a user namespace of its own the count of processes would take in every process of
-    // the same user; a control group counts them instead where there is one.
-    lockdown.countProcesses = box.kind() == BoxKind::UserNamespace || !cgroup.present();
+    // A control group counts the processes where there is one (and says when the limit was
+    // reached); otherwise RLIMIT_NPROC, which in the box's own user namespace counts the box's
+    // processes alone, but without one would take in every process of the same user.
+    lockdown.countProcesses = !cgroup.present() && box.kind() != BoxKind::RootNamespaces;
     lockdown.extraProcesses = box.kind() == BoxKind::UserNamespace ? 1 : 0;  // the box's first process
     for (int i = 0; i < 3; ++i) lockdown.cgroupProcs[i] = cgroup.present() ? cgroup.procs()[i] : -1;
     kit::ArgumentVector arguments({args.at(1)});
@@ -190,7 +202,7 @@ int main(int argc, char** argv) {
         keeper.stopBy(watched.signal);
     }
     bool inTime = watched.how != Watch::TimeOut;
-    bool privateFull = box.kind() != BoxKind::None && false;
+    bool privateFull = box.kind() != BoxKind::None && isFull(box.privateDirectory());
     bool broughtBack = false;
     if (inTime) {
         broughtBack = box.kind() != BoxKind::None ? bringBackFromBox(settings.task, box.privateDirectory())
