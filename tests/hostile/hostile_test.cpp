@@ -79,7 +79,10 @@ const std::string TimeOutLogLine = "T 1 : 0\r\n";
 constexpr uid_t Nobody = 65534;
 constexpr double WallBoundSeconds = 4.0;   // the runner's whole run, checker included
 constexpr int WatchdogSeconds = 12;        // then the runner and all in its group are killed
-constexpr long ChainDepth = 10000;         // deeper than any open-file limit of the run
+// Deeper than any open-file limit of the run (the runner's is set to 1024 for the row), and short
+// enough to be built well within the time limit: in a box with Landlock each step costs in
+// proportion to the depth, and 4000 levels take about a second.
+constexpr long ChainDepth = 2000;
 constexpr long RunnerMemoryBoundKib = 256 * 1024;
 constexpr size_t ForwardBound = 64 * 1024;  // bytes of the program's output the runner shows
 constexpr off_t FileSizeBound = 16 << 20;
