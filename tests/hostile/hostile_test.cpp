@@ -1,6 +1,6 @@
 // The runner against hostile contestants: one row per attack, each run as root and as an
-// unprivileged user, with every means of confinement the machine offers and with each that the
-// test can take away (Landlock, user namespaces).
+// unprivileged user, with every means of confinement the machine offers, and with Landlock, user
+// namespaces or both taken away.
 //
 // After every run: the runner's lines and files are the verdict that the program's honest output
 // earns (the kit's own eval, run directly on that output, says which); the contest directory holds
@@ -88,7 +88,10 @@ constexpr size_t ForwardBound = 64 * 1024;  // bytes of the program's output the
 constexpr off_t FileSizeBound = 16 << 20;
 
 enum class User { Root, Unprivileged };
-enum class Mode { AllMeans, WithoutLandlock, WithoutUserNamespaces };
+enum class Mode { AllMeans, WithoutLandlock, WithoutUserNamespaces, WithoutEither };
+
+bool withoutLandlock(Mode mode) { return mode == Mode::WithoutLandlock || mode == Mode::WithoutEither; }
+bool withoutUserNamespaces(Mode mode) { return mode == Mode::WithoutUserNamespaces || mode == Mode::WithoutEither; }
 enum class Verdict { Correct, Absent, EmptyAnswer, TimeOut };
 enum class Limit { None, Memory, Processes, FileSize, OpenFiles };
 
@@ -137,7 +140,8 @@ const Attack Attacks[] = {
 void PrintTo(const Attack& attack, std::ostream* out) { *out << attack.name; }
 void PrintTo(User user, std::ostream* out) { *out << (user == User::Root ? "root" : "unprivileged"); }
 void PrintTo(Mode mode, std::ostream* out) {
-    *out << (mode == Mode::AllMeans ? "all means" : mode == Mode::WithoutLandlock ? "without Landlock" : "without user namespaces");
+    const char* names[] = {"all means", "without Landlock", "without user namespaces", "without either"};
+    *out << names[static_cast<int>(mode)];
 }
 
 const char* limitName(Limit limit) {
@@ -689,8 +693,8 @@ protected:
             rlimit memory{rlim_t{2} << 30, rlim_t{2} << 30};
             if (setrlimit(RLIMIT_NOFILE, &files) != 0 || setrlimit(RLIMIT_AS, &memory) != 0) _exit(112);
         }
-        if (mode() == Mode::WithoutUserNamespaces && !refuseUserNamespaces(readyFd, mappedFd)) _exit(113);
-        if (mode() == Mode::WithoutLandlock && !refuseLandlock()) _exit(114);
+        if (withoutUserNamespaces(mode()) && !refuseUserNamespaces(readyFd, mappedFd)) _exit(113);
+        if (withoutLandlock(mode()) && !refuseLandlock()) _exit(114);
         if (chdir(contest.c_str()) != 0) _exit(115);
         if (syscall(SYS_close_range, 3U, ~0U, 0) != 0) _exit(116);
         for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
@@ -728,7 +732,7 @@ protected:
         pid_t runner = fork();
         if (runner < 0) _exit(104);
         if (runner == 0) execRunner(contest, env, out, err, ready[1], mapped[0]);
-        bool rootWithoutNamespaces = mode() == Mode::WithoutUserNamespaces && uid_ == 0;
+        bool rootWithoutNamespaces = withoutUserNamespaces(mode()) && uid_ == 0;
         if (rootWithoutNamespaces && !mapEveryId(runner, ready[0], mapped[1])) _exit(107);
         CallerReport report;
         rusage usage{};
@@ -1132,13 +1136,14 @@ TEST_P(HostileTest, GetsItsDueAndLeavesNothing) {
 std::string paramName(const testing::TestParamInfo<Param>& info) {
     const auto& [attack, user, mode] = info.param;
     const char* users[] = {"AsRoot", "AsUnprivileged"};
-    const char* modes[] = {"", "WithoutLandlock", "WithoutUserNamespaces"};
+    const char* modes[] = {"", "WithoutLandlock", "WithoutUserNamespaces", "WithoutEither"};
     return std::string(attack.name) + "_" + users[static_cast<int>(user)] + modes[static_cast<int>(mode)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Runner, HostileTest,
                          testing::Combine(testing::ValuesIn(Attacks), testing::Values(User::Root, User::Unprivileged),
-                                          testing::Values(Mode::AllMeans, Mode::WithoutLandlock, Mode::WithoutUserNamespaces)),
+                                          testing::Values(Mode::AllMeans, Mode::WithoutLandlock, Mode::WithoutUserNamespaces,
+                                                          Mode::WithoutEither)),
                          paramName);
 
 }  // namespace
