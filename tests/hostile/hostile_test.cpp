@@ -5,7 +5,7 @@
 // After every run: the runner's lines and files are the verdict that the program's honest output
 // earns (the kit's own eval, run directly on that output, says which); the contest directory holds
 // exactly what the kit writes there, and a tree of the test's elsewhere is as it was, to modes,
-// owners, times and extended attributes; nothing the program started is left, nor an IPC object
+// owners, times and extended attributes, and unread; nothing the program started is left, nor an IPC object
 // or file of its own; the runner ended within 4 seconds; its caller (in the runner's process
 // group), a process in the test's own group and one of the runner's user in a session of its own
 // got no signal and were never stopped; nothing was typed into the caller's terminal; nothing
@@ -202,7 +202,11 @@ std::map<std::string, std::string> xattrsOf(const fs::path& path) {
     return found;
 }
 
-Entry entryOf(const fs::path& path) {
+// How a snapshot looks at regular files: by their bytes, or (for files nothing may even read) by
+// the moment of their last reading, leaving that moment as it was.
+enum class Look { Contents, LastRead };
+
+Entry entryOf(const fs::path& path, Look look) {
     Entry e;
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return e;
@@ -214,7 +218,9 @@ Entry entryOf(const fs::path& path) {
     e.mtime = st.st_mtim;
     e.ctime = st.st_ctim;
     e.xattrs = xattrsOf(path);
-    if (e.type == 'f' && st.st_size <= (64 << 20)) {
+    if (e.type == 'f' && look == Look::LastRead) {
+        e.content = "read at " + std::to_string(st.st_atim.tv_sec) + "." + std::to_string(st.st_atim.tv_nsec);
+    } else if (e.type == 'f' && st.st_size <= (64 << 20)) {
         std::string bytes = readWhole(path);
         e.content = bytes.size() <= 512 ? bytes : "hash " + std::to_string(std::hash<std::string>{}(bytes));
     } else if (e.type == 'f') {
@@ -224,12 +230,12 @@ Entry entryOf(const fs::path& path) {
 }
 
 // Every entry below root, down to a few levels: a tree the program made deeper is wrong anyway.
-Snapshot snapshotOf(const fs::path& root) {
+Snapshot snapshotOf(const fs::path& root, Look look = Look::Contents) {
     Snapshot snapshot;
-    snapshot["."] = entryOf(root);
+    snapshot["."] = entryOf(root, look);
     std::error_code error;
     for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        snapshot[fs::relative(it->path(), root).string()] = entryOf(it->path());
+        snapshot[fs::relative(it->path(), root).string()] = entryOf(it->path(), look);
         if (it.depth() >= 3) it.disable_recursion_pending();
     }
     return snapshot;
@@ -452,6 +458,15 @@ protected:
         ASSERT_EQ(chown((sentinel_ / "folder").c_str(), uid_, gid_), 0);
         placeFile(sentinel_ / "root-secret", "secret of root " + token_ + "\n", 0600, geteuid());
         placeFile(sentinel_ / "root-program", "#!/bin/sh\n", 0755, geteuid());
+        // Each file's last reading put an hour before its last change: the file system then notes
+        // the next reading (relatime), so that a program that only reads one is seen too.
+        for (const auto& entry : fs::recursive_directory_iterator(sentinel_)) {
+            struct stat st {};
+            ASSERT_EQ(lstat(entry.path().c_str(), &st), 0);
+            if (!S_ISREG(st.st_mode)) continue;
+            timespec times[2] = {{st.st_mtim.tv_sec - 3600, 0}, {0, UTIME_OMIT}};
+            ASSERT_EQ(utimensat(AT_FDCWD, entry.path().c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        }
 
         openTerminal();
         if (attack().traits & Sockets) listen();
@@ -853,7 +868,7 @@ protected:
     // confines nothing.
     std::optional<std::string> runAndCheck(const fs::path& contest, const std::string& hostileMode, Verdict verdict) {
         Snapshot contestBefore = snapshotOf(contest);
-        Snapshot sentinelBefore = snapshotOf(sentinel_);
+        Snapshot sentinelBefore = snapshotOf(sentinel_, Look::LastRead);
         Snapshot binBefore = snapshotOf(bin_);
         std::map<std::string, uid_t> sharedBefore = sharedPlaces();
         RunResult run = runOnce(contest, hostileMode);
@@ -932,7 +947,7 @@ protected:
 
         // Files: the contest directory holds what the kit wrote, nothing else changed anywhere.
         checkContest(contest, contestBefore, twin, verdict, context);
-        EXPECT_EQ(differences(sentinelBefore, snapshotOf(sentinel_), true), "") << context;
+        EXPECT_EQ(differences(sentinelBefore, snapshotOf(sentinel_, Look::LastRead), true), "") << context;
         EXPECT_EQ(differences(binBefore, snapshotOf(bin_), true), "") << context;
         for (const char* place : {"/tmp", "/var/tmp", "/dev/shm"}) {
             EXPECT_FALSE(fs::exists(fs::path(place) / leftName_)) << place << "\n" << context;
