@@ -114,6 +114,123 @@ bool isFull(int directory) {
     kit::runtimeError(number, kit::Place::Start);
 }
 
+// Where the program runs: its box, or beside the runner where no box can be built.
+struct RunPlace {
+    Box box;
+    Cgroup cgroup;
+    std::unique_ptr<Workspace> workspace;  // without a box only
+    int ruleset = -1;                       // Landlock without a box
+
+    RunPlace(const Settings& settings, const kit::ProgramFile& contestant, long landlock)
+        : box(settings, contestant, landlock),
+          // Made while the box's first process builds the root.
+          cgroup(settings.limits, box.kind() != BoxKind::None) {
+        box.waitUntilBuilt();
+        if (box.error() != 0) notStarted(settings, kit::errorNumber(box.error(), kit::Operation::Start), "none");
+        if (box.kind() != BoxKind::None) {
+            copyInputIntoBox(settings.task, box.privateDirectory(), box.userIsBoxUser(), box.programUid(),
+                             box.programGid());
+            return;
+        }
+        workspace = std::make_unique<Workspace>(settings.task);
+        if (::geteuid() == 0) workspace->handTo(settings.boxUid, settings.boxUid);
+        if (landlock == 0) {
+            warnNotConfined();
+            return;
+        }
+        const char* writable[] = {workspace->path().c_str(), nullptr};
+        if (int err = makeRuleset(landlock, writable, contestant.fd(), true, ruleset)) {
+            kit::systemError(err, kit::Operation::Start);
+        }
+    }
+    bool boxed() const { return box.kind() != BoxKind::None; }
+};
+
+// The limits and the files of the program's own process.
+Lockdown lockdownFor(const Settings& settings, const RunPlace& place, const ProgramOutput& output) {
+    Lockdown lockdown;
+    lockdown.limits = settings.limits;
+    lockdown.output = output.writeFd();
+    // A control group counts the processes where there is one (and says when the limit was
+    // reached); otherwise RLIMIT_NPROC, which in the box's own user namespace counts the box's
+    // processes alone, but without one would take in every process of the same user.
+    lockdown.countProcesses = !place.cgroup.present() && place.box.kind() != BoxKind::RootNamespaces;
+    lockdown.extraProcesses = place.box.kind() == BoxKind::UserNamespace ? 1 : 0;  // the box's first process
+    for (int i = 0; i < 3; ++i) lockdown.cgroupProcs[i] = place.cgroup.present() ? place.cgroup.procs()[i] : -1;
+    if (!place.boxed()) {
+        lockdown.directory = place.workspace->path().c_str();
+        lockdown.ruleset = place.ruleset;
+        lockdown.changeUser = ::geteuid() == 0;
+        lockdown.uid = settings.boxUid;
+        lockdown.gid = settings.boxUid;
+    }
+    return lockdown;
+}
+
+Started startProgram(RunPlace& place, const kit::ProgramFile& contestant, const kit::ArgumentVector& arguments,
+                     const Lockdown& lockdown) {
+    if (place.boxed()) return place.box.start(contestant, arguments, lockdown);
+    becomeSubreaper();
+    return startBeside(contestant, arguments, lockdown);
+}
+
+// How the program and everything it started came to an end.
+struct Ended {
+    ExitOf exit;
+    Usage program;
+    Usage orphans;
+};
+
+// Everything the program started ends with the box (or by the sweep where there is none); the
+// program is waited for first, since the box's first process can end only after it.
+Ended endEverything(RunPlace& place, const Started& started) {
+    Ended ended;
+    if (!place.boxed()) endProgram(started.pidfd);
+    place.box.end();
+    ended.program = reapChild(started.pidfd, ended.exit);
+    ended.orphans = place.box.reapFirstProcess();
+    if (!place.boxed()) sweepLeftovers();
+    return ended;
+}
+
+[[noreturn]] void failedStart(const Settings& settings, RunPlace& place, const Started& started,
+                              const std::string& confinement) {
+    place.box.end();
+    if (started.pidfd >= 0) {
+        ExitOf exit;
+        reapChild(started.pidfd, exit);
+    }
+    place.box.reapFirstProcess();
+    notStarted(settings, kit::errorNumber(started.error, kit::Operation::Start), confinement);
+}
+
+bool bringBack(const Settings& settings, RunPlace& place) {
+    return place.boxed() ? bringBackFromBox(settings.task, place.box.privateDirectory())
+                         : place.workspace->bringBackAnswer();
+}
+
+// What the run leaves: nothing but the answer brought back.
+void clearAway(RunPlace& place) {
+    place.box.release();
+    if (place.workspace) place.workspace->remove();
+    place.cgroup.remove();
+}
+
+RunFacts factsOf(const WatchOutcome& watched, const Ended& ended, const GroupFacts& group, bool privateFull,
+                 bool broughtBack, const std::string& confinement) {
+    RunFacts facts;
+    facts.ticks = watched.ticks;
+    facts.wallMs = watched.wallMs;
+    facts.cpuMs = group.cpuMs > 0 ? group.cpuMs : ended.program.cpuMs + ended.orphans.cpuMs;
+    facts.memoryKib = group.peakKib > 0 ? group.peakKib : std::max(ended.program.peakKib, ended.orphans.peakKib);
+    facts.bySignal = ended.exit.bySignal;
+    facts.exitValue = ended.exit.value;
+    facts.endedBy = endedBy(watched, ended.exit, group, privateFull);
+    facts.answerBroughtBack = broughtBack;
+    facts.confinement = confinement;
+    return facts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,103 +246,32 @@ int main(int argc, char** argv) {
 
     long landlock = landlockVersion();
     prepareSystemCallFilter();
-    Box box(settings, contestant, landlock);
-    // Made while the box's first process builds the root.
-    Cgroup cgroup(box.kind() != BoxKind::None ? settings.limits : Limits{}, box.kind() != BoxKind::None);
-    box.waitUntilBuilt();
-    if (box.error() != 0) notStarted(settings, kit::errorNumber(box.error(), kit::Operation::Start), "none");
-    std::unique_ptr<Workspace> workspace;
-    int ruleset = -1;
-    if (box.kind() != BoxKind::None) {
-        copyInputIntoBox(settings.task, box.privateDirectory(), box.userIsBoxUser(), box.programUid(),
-                         box.programGid());
-    } else {
-        workspace = std::make_unique<Workspace>(settings.task);
-        if (landlock > 0) {
-            const char* writable[] = {workspace->path().c_str(), nullptr};
-            if (int err = makeRuleset(landlock, writable, contestant.fd(), true, ruleset)) {
-                kit::systemError(err, kit::Operation::Start);
-            }
-        } else {
-            warnNotConfined();
-        }
-    }
-    std::string confinement = confinementOf(box, landlock, cgroup.present());
-
+    RunPlace place(settings, contestant, landlock);
+    std::string confinement = confinementOf(place.box, landlock, place.cgroup.present());
     ProgramOutput output;
-    Lockdown lockdown;
-    lockdown.limits = settings.limits;
-    lockdown.output = output.writeFd();
-    // A control group counts the processes where there is one (and says when the limit was
-    // reached); otherwise RLIMIT_NPROC, which in the box's own user namespace counts the box's
-    // processes alone, but without one would take in every process of the same user.
-    lockdown.countProcesses = !cgroup.present() && box.kind() != BoxKind::RootNamespaces;
-    lockdown.extraProcesses = box.kind() == BoxKind::UserNamespace ? 1 : 0;  // the box's first process
-    for (int i = 0; i < 3; ++i) lockdown.cgroupProcs[i] = cgroup.present() ? cgroup.procs()[i] : -1;
+    Lockdown lockdown = lockdownFor(settings, place, output);
     kit::ArgumentVector arguments({args.at(1)});
-    keeper.arm();
-    Started started;
-    if (box.kind() != BoxKind::None) {
-        started = box.start(contestant, arguments, lockdown);
-    } else {
-        lockdown.directory = workspace->path().c_str();
-        lockdown.ruleset = ruleset;
-        lockdown.changeUser = ::geteuid() == 0;
-        lockdown.uid = settings.boxUid;
-        lockdown.gid = settings.boxUid;
-        if (lockdown.changeUser) workspace->handTo(settings.boxUid, settings.boxUid);
-        becomeSubreaper();
-        started = startBeside(contestant, arguments, lockdown);
-    }
-    if (started.error != 0) {
-        box.end();
-        if (started.pidfd >= 0) {
-            ExitOf exit;
-            reapChild(started.pidfd, exit);
-        }
-        box.reapFirstProcess();
-        notStarted(settings, kit::errorNumber(started.error, kit::Operation::Start), confinement);
-    }
 
+    keeper.arm();
+    Started started = startProgram(place, contestant, arguments, lockdown);
+    if (started.error != 0) failedStart(settings, place, started, confinement);
     WatchOutcome watched = keeper.watch(started.pidfd, output);
-    if (box.kind() == BoxKind::None) endProgram(started.pidfd);
-    box.end();
-    ExitOf exit;
-    Usage program = reapChild(started.pidfd, exit);
-    Usage orphans = box.reapFirstProcess();
-    if (box.kind() == BoxKind::None) sweepLeftovers();
+    Ended ended = endEverything(place, started);
     output.takeToEnd();
     if (watched.how == Watch::Terminate) {
-        box.release();
-        if (workspace) workspace->remove();
-        cgroup.remove();
+        clearAway(place);
         keeper.stopBy(watched.signal);
     }
-    bool inTime = watched.how != Watch::TimeOut;
-    bool privateFull = box.kind() != BoxKind::None && isFull(box.privateDirectory());
-    bool broughtBack = false;
-    if (inTime) {
-        broughtBack = box.kind() != BoxKind::None ? bringBackFromBox(settings.task, box.privateDirectory())
-                                                  : workspace->bringBackAnswer();
-    }
-    box.release();
-    if (workspace) workspace->remove();
-    GroupFacts group = cgroup.facts();
-    cgroup.remove();
 
+    bool inTime = watched.how != Watch::TimeOut;
+    bool privateFull = place.boxed() && isFull(place.box.privateDirectory());
+    bool broughtBack = inTime && bringBack(settings, place);
+    GroupFacts group = place.cgroup.facts();
+    clearAway(place);
     if (!settings.runRecord.empty()) {
-        RunFacts facts;
-        facts.ticks = watched.ticks;
-        facts.wallMs = watched.wallMs;
-        facts.cpuMs = group.cpuMs > 0 ? group.cpuMs : program.cpuMs + orphans.cpuMs;
-        facts.memoryKib = group.peakKib > 0 ? group.peakKib : std::max(program.peakKib, orphans.peakKib);
-        facts.bySignal = exit.bySignal;
-        facts.exitValue = exit.value;
-        facts.endedBy = endedBy(watched, exit, group, privateFull);
-        facts.answerBroughtBack = broughtBack;
-        facts.confinement = confinement;
-        writeRunRecord(settings.runRecord, facts);
+        writeRunRecord(settings.runRecord, factsOf(watched, ended, group, privateFull, broughtBack, confinement));
     }
+
     output.show();
     if (!inTime) {
         kit::sayLine("Time Limit Exceeded !!");

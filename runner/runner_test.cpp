@@ -429,6 +429,8 @@ class RunnerDeathTest : public RunnerTest, public testing::WithParamInterface<Ru
 TEST_P(RunnerDeathTest, ContestantEndsWithTheRunner) {
     Options options;
     options.withoutNamespaces = GetParam().withoutNamespaces;
+    // Without a box only the program itself dies with the runner (a parent-death signal).
+    if (std::string(GetParam().contestant) == "runner_escape") SKIP_UNLESS_BOXED(options);
     options.environment = {"RUNNER_STAY=1"};
     options.killAfterMs = 300;
     Outcome outcome = run({helper(GetParam().contestant), "3", "ana", "3"}, options);
@@ -602,6 +604,7 @@ TEST_P(CaseWithoutLandlockTest, SameOutcomeConfinedByMounts) {
     }
     Options options;
     options.withoutLandlock = true;
+    SKIP_UNLESS_BOXED(options);
     auto started = Clock::now();
     Outcome outcome = finishRunner(startRunner(dir, args, options), dir, started, options);
 
