@@ -13,6 +13,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
@@ -425,6 +426,14 @@ bool runnableByOthers(const kit::ProgramFile& program) {
     return (st.st_mode & needed) == needed;
 }
 
+// Whether the id exists in the runner's own user namespace: a root inside a namespace that maps
+// only some ids (a container's) may have no box user to give.
+bool idExists(uid_t id) {
+    uid_t previous = static_cast<uid_t>(::setfsuid(id));
+    uid_t now = static_cast<uid_t>(::setfsuid(previous));
+    return now == id;
+}
+
 }  // namespace
 
 Box::Box(const Settings& settings, const kit::ProgramFile& program, long landlock) {
@@ -444,6 +453,12 @@ Box::~Box() {
 
 void Box::createFirstProcess(const Settings& settings, const kit::ProgramFile& program, long landlock) {
     asRoot_ = ::geteuid() == 0;
+    // A root runner never runs the program as root: without a box user (a container that maps
+    // only some ids) it runs nothing; KIT_BOX_UID may name one that the container maps.
+    if (asRoot_ && !idExists(settings.boxUid)) {
+        error_ = EINVAL;
+        return;
+    }
     uid_ = asRoot_ ? settings.boxUid : ::geteuid();
     gid_ = asRoot_ ? static_cast<gid_t>(settings.boxUid) : ::getegid();
     int ends[2];

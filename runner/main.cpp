@@ -133,7 +133,7 @@ struct RunPlace {
             return;
         }
         workspace = std::make_unique<Workspace>(settings.task);
-        if (::geteuid() == 0) workspace->handTo(settings.boxUid, settings.boxUid);
+        if (box.userIsBoxUser()) workspace->handTo(settings.boxUid, settings.boxUid);
         if (landlock == 0) {
             warnNotConfined();
             return;
@@ -154,13 +154,13 @@ Lockdown lockdownFor(const Settings& settings, const RunPlace& place, const Prog
     // A control group counts the processes where there is one (and says when the limit was
     // reached); otherwise RLIMIT_NPROC, which in the box's own user namespace counts the box's
     // processes alone, but without one would take in every process of the same user.
-    lockdown.countProcesses = !place.cgroup.present() && place.box.kind() != BoxKind::RootNamespaces;
+    lockdown.countProcesses = !place.cgroup.present() && place.box.kind() == BoxKind::UserNamespace;
     lockdown.extraProcesses = place.box.kind() == BoxKind::UserNamespace ? 1 : 0;  // the box's first process
     for (int i = 0; i < 3; ++i) lockdown.cgroupProcs[i] = place.cgroup.present() ? place.cgroup.procs()[i] : -1;
     if (!place.boxed()) {
         lockdown.directory = place.workspace->path().c_str();
         lockdown.ruleset = place.ruleset;
-        lockdown.changeUser = ::geteuid() == 0;
+        lockdown.changeUser = place.box.userIsBoxUser();
         lockdown.uid = settings.boxUid;
         lockdown.gid = settings.boxUid;
     }

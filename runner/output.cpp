@@ -32,7 +32,9 @@ void ProgramOutput::closeWriteEnd() {
 }
 
 void ProgramOutput::takeAvailable() {
-    while (!ended_) {
+    // A bounded amount each time, so that a program that writes without end cannot keep the
+    // keeper from its clock.
+    for (int round = 0; round < 16 && !ended_; ++round) {
         if (kept_.size() < Kept) {
             char block[Kept];
             ssize_t got = ::read(read_, block, Kept - kept_.size());

@@ -967,4 +967,20 @@ TEST_F(RunnerTest, ProgramOutputIsShownSafelyBeforeTheTimeLine) {
         << outcome.out;
 }
 
+// A program that writes without end never keeps the runner from its clock.
+TEST_F(RunnerTest, EndlessOutputStillTimesOut) {
+    Options options;
+    options.environment = {"RUNNER_MODE=endless"};
+    Outcome outcome = run({helper("runner_limits"), "3", "ana", "7"}, options);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_LE(outcome.seconds, 2.6);
+    ASSERT_GE(outcome.out.size(), 65536u);
+    EXPECT_EQ(outcome.out.find_first_not_of('e'), 65536u);
+    EXPECT_TRUE(std::regex_match(outcome.out.substr(65536),
+                                 std::regex("Programul a scris mai mult de 65536 de octeti; restul de [0-9]+ octeti nu "
+                                            "se afiseaza\\.\r\nTime Limit Exceeded !!\r\n")))
+        << outcome.out.substr(65536);
+    EXPECT_EQ(readWhole(dir_ / "log.txt"), "T 7 : 0\r\n");
+}
+
 }  // namespace

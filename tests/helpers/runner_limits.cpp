@@ -6,6 +6,7 @@
 //   open-files opens /dev/null until refused; answers how many it got
 //   private    fills its private directory with files until refused
 //   escapes    writes text with terminal escapes and other control characters
+//   endless    writes to standard output without end
 //   quick      answers at once
 //   echo       copies "<KIT_TASK>.in" to "<KIT_TASK>.out"
 //   slow       sleeps RUNNER_SLEEP_MS milliseconds, then answers RUNNER_ANSWER
@@ -95,6 +96,11 @@ int main() {
         [[maybe_unused]] ssize_t written = write(1, text, sizeof text - 1);
     }
     if (mode == "quick") hostile::writeAnswer("2\r\n");
+    if (mode == "endless") {
+        std::string block(1 << 16, 'e');
+        while (write(1, block.data(), block.size()) > 0) {
+        }
+    }
     if (mode == "echo") {
         std::string task = std::getenv("KIT_TASK") != nullptr ? std::getenv("KIT_TASK") : "job";
         std::string upper = task;
