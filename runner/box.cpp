@@ -340,13 +340,18 @@ constexpr size_t StackSize = 64 * 1024;
 alignas(64) char helperStack[StackSize];
 alignas(64) char programStack[StackSize];
 
-[[noreturn]] void reportAndEnd(int reportFd, int err) {
+// The helper and the program's own process run on stacks of their own in the runner's memory:
+// a sanitizer's bookkeeping of the runner's stack does not hold there (and past the address-space
+// limit it could not map any), so these functions are left out of it.
+#define OUTSIDE_SANITIZER __attribute__((no_sanitize("address", "undefined")))
+
+OUTSIDE_SANITIZER [[noreturn]] void reportAndEnd(int reportFd, int err) {
     [[maybe_unused]] ssize_t written = ::write(reportFd, &err, sizeof err);
     ::_exit(127);
 }
 
 // The program's own process: default signal handling, the lockdown, none of the runner's files.
-int runProgram(void* arg) {
+OUTSIDE_SANITIZER int runProgram(void* arg) {
     auto& s = *static_cast<ProgramStart*>(arg);
     kit::resetSignalsForChild();
     int err = lockDown(s.lockdown);
@@ -362,7 +367,7 @@ int runProgram(void* arg) {
 // The helper, outside the box: it joins the box's namespaces and starts the program as the
 // runner's child (CLONE_PARENT), in the box's PID namespace. Both share the runner's memory
 // (vfork), so neither copies it, and the runner goes on when the program has made its exec.
-int startFromOutside(void* arg) {
+OUTSIDE_SANITIZER int startFromOutside(void* arg) {
     auto& s = *static_cast<ProgramStart*>(arg);
     // A runner that is not root joins the user namespace first, on its own: joining a PID
     // namespace asks for capabilities in the joiner's own user namespace, which it has only

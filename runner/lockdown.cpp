@@ -79,9 +79,17 @@ int setLimit(int resource, uint64_t value) {
     return ::setrlimit(resource, &limit) == 0 ? 0 : errno;
 }
 
+// A build with AddressSanitizer builds every program with it, the tests' contestants too, and
+// such a program needs terabytes of address space: that build sets no address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool LimitAddressSpace = false;
+#else
+constexpr bool LimitAddressSpace = true;
+#endif
+
 int setLimits(const Lockdown& plan) {
     const Limits& l = plan.limits;
-    int err = setLimit(RLIMIT_AS, l.memoryBytes);
+    int err = LimitAddressSpace ? setLimit(RLIMIT_AS, l.memoryBytes) : 0;
     if (err == 0) err = setLimit(RLIMIT_FSIZE, l.fileSizeBytes);
     if (err == 0) err = setLimit(RLIMIT_NOFILE, static_cast<uint64_t>(l.openFiles));
     if (err == 0) err = setLimit(RLIMIT_STACK, l.stackBytes);

@@ -75,6 +75,14 @@ bool runnerBoxes(const Options& options) {
 
 #define SKIP_UNLESS_BOXED(options)                                                                  \
     if (!runnerBoxes(options)) GTEST_SKIP() << "needs user namespaces, or root, to box the program"
+// The sanitizers' run-time in every helper uses files, processes and signals of its own (it
+// catches a segmentation fault itself): counts and endings of those helpers differ there.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_SANITIZER() GTEST_SKIP() << "the sanitizers' run-time changes the helper's counts and ending"
+#else
+#define SKIP_UNDER_SANITIZER() (void)0
+#endif
+
 #define SKIP_UNLESS_ROOT()                                                                          \
     if (geteuid() != 0) GTEST_SKIP() << "needs root (to become uid 65534, or to mount read-only)"
 
@@ -676,6 +684,7 @@ TEST_P(UnrulyTest, LeavesNothingAndGetsItsDue) {
     options.asNobody = row.asNobody;
     if (options.asNobody) SKIP_UNLESS_ROOT();
     SKIP_UNLESS_BOXED(options);
+    if (std::string(row.mode) == "storm" || std::string(row.mode) == "segfault") SKIP_UNDER_SANITIZER();
     options.environment = {std::string("RUNNER_MODE=") + row.mode,
                            "RUNNER_FLOOD_MB=" + std::to_string(FloodMegabytes)};
     auto expected = entriesOf(dir_);
@@ -775,6 +784,7 @@ class RunRecordTest : public RunnerTest, public testing::WithParamInterface<Reco
 
 TEST_P(RunRecordTest, NamesHowTheProgramEnded) {
     const RecordRow& row = GetParam();
+    if (std::string(row.mode) == "processes") SKIP_UNDER_SANITIZER();
     Options options;
     options.environment = row.environment;
     options.environment.push_back("KIT_RUN_RECORD=" + (root_ / "record").string());
@@ -815,6 +825,7 @@ INSTANTIATE_TEST_SUITE_P(Runner, RunRecordTest, testing::Values(
 
 // The limits themselves: what an honest count of each gives the program.
 TEST_F(RunnerTest, LimitsHoldExactlyForTheProgram) {
+    SKIP_UNDER_SANITIZER();
     Options options;
     SKIP_UNLESS_BOXED(options);
     options.environment = {"RUNNER_MODE=open-files", "KIT_OPEN_FILES=40"};
