@@ -1078,15 +1078,14 @@ protected:
         return entries;
     }
 
-    // New entries there that the run made: those of the box's user (the runner's default for a
-    // root runner) or of the unprivileged runner's. Others' files come and go on a shared machine,
-    // and the program's own names are looked for by name.
+    // New entries there of the box's user (the runner's default for a root runner), which only a
+    // program in a box can have made. Others' files come and go on a shared machine, those of the
+    // unprivileged user too, so the program's own are looked for by name.
     std::string newInSharedPlaces(const std::map<std::string, uid_t>& before) const {
         constexpr uid_t BoxUid = 60100;
         std::string found;
         for (const auto& [path, owner] : sharedPlaces()) {
-            bool ours = owner == BoxUid || (owner == uid_ && uid_ != 0);
-            if (ours && before.count(path) == 0 && path.find("/kit-left-") == std::string::npos) {
+            if (owner == BoxUid && before.count(path) == 0 && path.find("/kit-left-") == std::string::npos) {
                 found += "  " + path + " of user " + std::to_string(owner) + "\n";
             }
         }
