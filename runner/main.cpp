@@ -193,6 +193,13 @@ Ended endEverything(RunPlace& place, const Started& started) {
     return ended;
 }
 
+// What the run leaves: nothing but the answer brought back.
+void clearAway(RunPlace& place) {
+    place.box.release();
+    if (place.workspace) place.workspace->remove();
+    place.cgroup.remove();
+}
+
 [[noreturn]] void failedStart(const Settings& settings, RunPlace& place, const Started& started,
                               const std::string& confinement) {
     place.box.end();
@@ -201,19 +208,14 @@ Ended endEverything(RunPlace& place, const Started& started) {
         reapChild(started.pidfd, exit);
     }
     place.box.reapFirstProcess();
+    if (!place.boxed()) sweepLeftovers();
+    clearAway(place);
     notStarted(settings, kit::errorNumber(started.error, kit::Operation::Start), confinement);
 }
 
 bool bringBack(const Settings& settings, RunPlace& place) {
     return place.boxed() ? bringBackFromBox(settings.task, place.box.privateDirectory())
                          : place.workspace->bringBackAnswer();
-}
-
-// What the run leaves: nothing but the answer brought back.
-void clearAway(RunPlace& place) {
-    place.box.release();
-    if (place.workspace) place.workspace->remove();
-    place.cgroup.remove();
 }
 
 RunFacts factsOf(const WatchOutcome& watched, const Ended& ended, const GroupFacts& group, bool privateFull,
