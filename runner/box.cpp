@@ -334,6 +334,9 @@ struct ProgramStart {
     int reportFd;
     pid_t pid;
     int error;
+    // Where the box counts processes per user (RLIMIT_NPROC), the helper counts among them
+    // until the runner has waited for it: the program waits at this gate until then.
+    int gate[2] = {-1, -1};
 };
 
 constexpr size_t StackSize = 64 * 1024;
@@ -353,6 +356,12 @@ OUTSIDE_SANITIZER [[noreturn]] void reportAndEnd(int reportFd, int err) {
 // The program's own process: default signal handling, the lockdown, none of the runner's files.
 OUTSIDE_SANITIZER int runProgram(void* arg) {
     auto& s = *static_cast<ProgramStart*>(arg);
+    if (s.gate[0] >= 0) {
+        char none;
+        ::close(s.gate[1]);
+        while (::read(s.gate[0], &none, 1) < 0 && errno == EINTR) {
+        }
+    }
     kit::resetSignalsForChild();
     int err = lockDown(s.lockdown);
     if (err == 0) err = kit::keepOnlyStandardFilesOnExec();
@@ -385,7 +394,10 @@ OUTSIDE_SANITIZER int startFromOutside(void* arg) {
         s.error = errno;
         return 0;
     }
-    pid_t pid = ::clone(runProgram, programStack + StackSize, CLONE_VM | CLONE_VFORK | CLONE_PARENT | SIGCHLD, arg);
+    // With a gate the program is a copy (it runs on after the helper has gone); without one it
+    // shares the runner's memory until its exec (vfork).
+    unsigned long sharing = s.gate[0] >= 0 ? 0 : CLONE_VM | CLONE_VFORK;
+    pid_t pid = ::clone(runProgram, programStack + StackSize, sharing | CLONE_PARENT | SIGCHLD, arg);
     if (pid < 0) s.error = errno;
     else s.pid = pid;
     return 0;
@@ -541,13 +553,17 @@ Started Box::start(const kit::ProgramFile& program, const kit::ArgumentVector& a
     ProgramStart s{initPidfd_, static_cast<int>(kind_ == BoxKind::UserNamespace ? CLONE_NEWUSER | OtherNamespaces
                                                                                  : OtherNamespaces),
                    &program, copyProgram_ ? ProgramCopyInBox : nullptr, &arguments, lockdown, report.writeFd(), -1, 0};
+    if (lockdown.countProcesses && ::pipe2(s.gate, O_CLOEXEC) != 0) kit::systemError(errno, Operation::Start);
     pid_t helper = ::clone(startFromOutside, helperStack + StackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &s);
     Started started;
     if (helper < 0) {
         started.error = errno;
+        for (int fd : s.gate) if (fd >= 0) ::close(fd);
         return started;
     }
     waitForHelper(helper);
+    // The helper has been waited for: the gate opens.
+    for (int fd : s.gate) if (fd >= 0) ::close(fd);
     int err = report.failure();
     if (s.error != 0 || s.pid < 0) {
         started.error = s.error != 0 ? s.error : ECHILD;
