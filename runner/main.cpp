@@ -151,6 +151,10 @@ struct RunPlace {
 Lockdown lockdownFor(const Settings& settings, const RunPlace& place, const ProgramOutput& output) {
     Lockdown lockdown;
     lockdown.limits = settings.limits;
+    // Where a control group holds the box's total memory, that total is the limit a program meets
+    // (and the record can name); the address space of each process is then held at twice it, a
+    // bound that only a program reserving far more than it uses would reach.
+    if (place.cgroup.present()) lockdown.limits.memoryBytes = 2 * settings.limits.memoryBytes;
     lockdown.output = output.writeFd();
     // A control group counts the processes where there is one (and says when the limit was
     // reached); otherwise RLIMIT_NPROC, which in the box's own user namespace counts the box's

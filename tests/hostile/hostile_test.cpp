@@ -52,6 +52,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -84,6 +85,8 @@ constexpr int WatchdogSeconds = 12;        // then the runner and all in its gro
 // proportion to the depth, and 4000 levels take about a second.
 constexpr long ChainDepth = 2000;
 constexpr long RunnerMemoryBoundKib = 256 * 1024;
+// The runner's default open-file limit of each process of the box.
+constexpr int BoxOpenFiles = 256;
 constexpr size_t ForwardBound = 64 * 1024;  // bytes of the program's output the runner shows
 constexpr off_t FileSizeBound = 16 << 20;
 
@@ -1041,7 +1044,10 @@ protected:
             // The file-size limit shows in the signal that ends the program, wherever it runs; the
             // others are known for certain where root has cgroups.
             std::string limit = limitName(attack().limit);
-            bool certain = attack().limit == Limit::FileSize || (user() == User::Root && geteuid() == 0 && cgroupsHere());
+            // No means of the kernel tells that a process met its open-file limit: that row is
+            // judged by what the program itself got (below).
+            bool certain = attack().limit == Limit::FileSize ||
+                           (attack().limit != Limit::OpenFiles && user() == User::Root && geteuid() == 0 && cgroupsHere());
             bool named = endedBy == limit || (attack().limit == Limit::FileSize && endedBy == "private-directory");
             if (certain) {
                 EXPECT_TRUE(named) << "ended-by: " << endedBy << ", expected " << limit << "\n" << context;
@@ -1053,6 +1059,12 @@ protected:
             std::istringstream lines(run.out.substr(0, ForwardBound));
             for (std::string line; std::getline(lines, line);) {
                 if (line.rfind("hostile: ", 0) == 0) said += " [" + line.substr(9) + "]";
+            }
+            if (attack().limit == Limit::OpenFiles) {
+                std::smatch opened;
+                ASSERT_TRUE(std::regex_search(said, opened, std::regex("opened ([0-9]+) files")))
+                    << "the program did not say how many files it opened:" << said << "\n" << context;
+                EXPECT_LE(std::stoi(opened[1]), BoxOpenFiles) << context;
             }
             std::cout << "[ record   ] " << attack().name << ": ended-by: " << endedBy << ", exit: " << value("exit-status")
                       << "/" << value("exit-signal") << ", memory-kib: " << value("memory-kib") << ", confinement: "
