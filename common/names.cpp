@@ -76,6 +76,14 @@ bool anyEntryNamed(const std::string& name) {
     return !allSpellings(name).empty();
 }
 
+bool anyNonRegularEntryNamed(const std::string& name) {
+    for (const auto& path : allSpellings(name)) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return true;
+    }
+    return false;
+}
+
 std::vector<std::string> allSpellings(const std::string& name) {
     SplitName split = splitName(name);
     std::vector<std::string> paths;

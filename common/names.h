@@ -23,6 +23,10 @@ std::string pathForCreate(const std::string& name);
 // True when any entry (of whatever type, dangling links included) has the name in some spelling.
 bool anyEntryNamed(const std::string& name);
 
+// True when an entry that is no regular file but exists (a directory, say; not a dangling link)
+// has the name in some spelling.
+bool anyNonRegularEntryNamed(const std::string& name);
+
 // Every spelling of the name that stands in its directory, regular file or not.
 std::vector<std::string> allSpellings(const std::string& name);
 

@@ -1,7 +1,13 @@
 #include "random.h"
 
+#include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 #include <sys/time.h>
+
+#include "numbers.h"
+#include "stop.h"
 
 namespace kit {
 
@@ -15,6 +21,18 @@ uint64_t splitMix(uint64_t& x) {
 }
 
 uint64_t rotateLeft(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+// The value as the refusal shows it on its one line: at most 32 characters, a control character
+// as "?".
+std::string shownValue(const std::string& value) {
+    constexpr size_t ShownLimit = 32;
+    std::string shown = value.substr(0, ShownLimit);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    }
+    if (value.size() > ShownLimit) shown += "...";
+    return shown;
+}
 
 }  // namespace
 
@@ -32,6 +50,19 @@ Random Random::seededFromTimeOfDay() {
     uint64_t seed = ((static_cast<uint64_t>(local.tm_hour) * 60 + static_cast<uint64_t>(local.tm_min)) * 60 +
                      static_cast<uint64_t>(local.tm_sec)) * 100 + hundredths;
     return Random(seed);
+}
+
+Random Random::seededFromKitSeedOrTimeOfDay() {
+    const char* setting = std::getenv("KIT_SEED");
+    if (setting == nullptr) return seededFromTimeOfDay();
+    const std::string value = setting;
+    const std::optional<int32_t> seed = parseInteger(value);
+    if (!seed) {
+        refuseUsage("KIT_SEED = \"" + shownValue(value) +
+                    "\" nu este un numar intreg (zecimal intre -2147483648 si 2147483647, sau $ "
+                    "si cifre hexazecimale pe 32 de biti)");
+    }
+    return Random(static_cast<uint64_t>(static_cast<int64_t>(*seed)));
 }
 
 // xoshiro256** step.

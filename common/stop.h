@@ -5,7 +5,8 @@
 //                           errorNumber below), 106 malformed number, 203 out of memory,
 //                           205 real overflow.
 //   refuseData(text)        input outside a task's rules: one line of text, exit status 65.
-//   refuseUsage(text)       a command line that names nothing usable: one line, exit status 64.
+//   refuseUsage(text)       a command line (or a setting of the environment) that names nothing
+//                           usable: one line of text, exit status 64.
 //   stopProgram(status)     a program's own stop (expresie's messages, for one).
 //
 // Every one of them first writes out every line still pending for an open output file, so no

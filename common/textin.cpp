@@ -149,4 +149,26 @@ void TextIn::skipLine() {
     }
 }
 
+LineRead TextIn::readLine(size_t limit) {
+    LineRead line;
+    if (atEnd()) {
+        line.ended = true;
+        return line;
+    }
+    for (;;) {
+        char c = peek();
+        if (c == EndOfText) return line;
+        next();
+        if (c == '\r') {
+            if (peek() == '\n') next();
+            return line;
+        }
+        if (line.text.size() < limit) {
+            line.text.push_back(c);
+        } else {
+            line.cut = true;
+        }
+    }
+}
+
 }  // namespace kit

@@ -25,6 +25,13 @@ struct IntegerRead {
     std::string text;  // what was taken, at most 32 characters
 };
 
+// One line read as text.
+struct LineRead {
+    std::string text;    // its characters without the line end, at most the limit of them
+    bool cut = false;    // the line held more characters than were kept
+    bool ended = false;  // the input had already ended: there was no line to read
+};
+
 struct RealRead {
     long double value = 0;  // in working precision, not yet rounded to Real6
     bool malformed = false;
@@ -74,6 +81,10 @@ public:
     // Past the next CR and an LF that directly follows it; the end of the input stops the skip.
     // A bare LF does not end a line.
     void skipLine();
+    // The characters up to the next line end (as skipLine takes it), which is consumed too; at most
+    // limit of them are kept. Text after the last line end is a last line; an input that has
+    // ended holds no further line.
+    LineRead readLine(size_t limit);
 
 private:
     void fill();

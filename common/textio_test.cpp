@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +86,57 @@ TEST_F(TextFiles, SkippingALineNeedsACarriageReturn) {
     EXPECT_EQ(in.readIntegerOrStop(), 8);
     in.skipLine();
     EXPECT_TRUE(in.atEnd());
+}
+
+// Each line as the reader gives it: its text, whether it was cut, whether the input had ended.
+struct LineSeen {
+    std::string text;
+    bool cut;
+    bool ended;
+    bool operator==(const LineSeen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LineSeen& line) {
+    return out << '"' << line.text << '"' << (line.cut ? " cut" : "") << (line.ended ? " ended" : "");
+}
+
+std::vector<LineSeen> linesOf(const std::string& name, size_t limit, int reads) {
+    TextIn in;
+    in.open(name);
+    std::vector<LineSeen> seen;
+    for (int i = 0; i < reads; ++i) {
+        LineRead line = in.readLine(limit);
+        seen.push_back({line.text, line.cut, line.ended});
+    }
+    return seen;
+}
+
+TEST_F(TextFiles, LinesEndAtACarriageReturnWithTheLineFeedAfterIt) {
+    // CR LF, a CR alone, a bare LF inside a line, an empty line, a last line without its end.
+    put("in", "1\r\n2\r3\n4\r\n\r\nlast");
+    const std::vector<LineSeen> expected = {
+        {"1", false, false}, {"2", false, false}, {"3\n4", false, false},
+        {"", false, false},  {"last", false, false}, {"", false, true}, {"", false, true}};
+    EXPECT_EQ(linesOf("in", 10, 7), expected);
+}
+
+TEST_F(TextFiles, ALineEndAtTheEndLeavesNoFurtherLineAndCodeTwentySixEndsTheText) {
+    put("in", "1\r\n");
+    EXPECT_EQ(linesOf("in", 10, 2), (std::vector<LineSeen> {{"1", false, false}, {"", false, true}}));
+    put("in", "");
+    EXPECT_EQ(linesOf("in", 10, 1), (std::vector<LineSeen> {{"", false, true}}));
+    // The mark ends the line before it too, and nothing after it is read.
+    put("in", "0\r\n1\x1a" "2\r\n3\r\n");
+    EXPECT_EQ(linesOf("in", 10, 3),
+              (std::vector<LineSeen> {{"0", false, false}, {"1", false, false}, {"", false, true}}));
+}
+
+TEST_F(TextFiles, ALongLineKeepsItsFirstCharactersAndIsReadToItsEnd) {
+    put("in", std::string(100000, 'x') + "\r\n2\r\n");
+    const std::vector<LineSeen> expected = {{std::string(5, 'x'), true, false}, {"2", false, false}};
+    EXPECT_EQ(linesOf("in", 5, 2), expected);
+    put("in", "12345\r\n");
+    EXPECT_EQ(linesOf("in", 5, 1), (std::vector<LineSeen> {{"12345", false, false}}));
 }
 
 TEST_F(TextFiles, AMissingFileIsErrorTwoAndAMissingDirectoryThree) {

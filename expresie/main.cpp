@@ -5,8 +5,9 @@
 //   expresie.in    definition lines "NAME = term", the line EOD, query lines "term ? term", EOE
 //   expresie.out   created (or emptied) once expresie.in is open: "1" or "0" per query, CR LF
 //
-// Messages on standard output, each followed by a wait for one line of standard input (none at
-// its end), exit status 0, and every answer given before them kept in expresie.out:
+// Messages on standard output, each after every answer given before it has reached expresie.out
+// and followed by a wait for one line of standard input, ended by a CR or an LF (none at its
+// end), then exit status 0:
 //   Eroare sintactica      a token out of place
 //   Stack overflow         a query that compares more than 200 pairs of lists
 //   Prea multe simboluri   a 131st distinct name or number
@@ -20,6 +21,7 @@
 // equal.* (the pairs of one query, resolving names, equality).
 #include "equal.h"
 #include "lexer.h"
+#include "startup.h"
 #include "terms.h"
 #include "textin.h"
 #include "textout.h"
@@ -44,6 +46,7 @@ void answerQueries(kit::TextOut& out) {
 }  // namespace
 
 int main() {
+    kit::prepareStandardStreams();
     kit::TextIn in;
     in.open("expresie.in");
     kit::TextOut out;

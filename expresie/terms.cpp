@@ -64,13 +64,15 @@ private:
     uint64_t depth_ = 0;
 };
 
-// Up to and past the next LF of standard input, or to its end.
+// Up to and past the next line end of standard input, or to its end. A line ends at a CR, by the
+// kit's line rule, and at an LF, which is what a terminal gives for the Enter key. Nothing after
+// the CR is waited for: a lone CR ends the wait.
 void readOneLine() {
     char c = 0;
     for (;;) {
         ssize_t n = ::read(STDIN_FILENO, &c, 1);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 || c == '\n') return;
+        if (n <= 0 || c == '\r' || c == '\n') return;
     }
 }
 
@@ -138,6 +140,9 @@ void refuseToken() {
 }
 
 void stopWith(std::string_view message) {
+    // The answers already found are written before the wait, so that a program ended while it
+    // waits still leaves them.
+    kit::flushAllPending();
     kit::sayLine(message);
     readOneLine();
     kit::stopProgram(0);

@@ -39,9 +39,9 @@ void expect(Token kind);
 // number that found the symbol table full.
 [[noreturn]] void refuseToken();
 
-// The program's own stop: the message on standard output, one line read from standard input
-// (at its end the program goes on at once), then exit status 0 with every answer already written
-// kept in "expresie.out".
+// The program's own stop: every answer already written reaches "expresie.out", then the message
+// goes to standard output and one line is read from standard input, up to a CR or an LF (at its
+// end the program goes on at once); then exit status 0.
 [[noreturn]] void stopWith(std::string_view message);
 
 }  // namespace expresie

@@ -21,6 +21,7 @@
 #include "numbers.h"
 #include "real6.h"
 #include "recurrence.h"
+#include "startup.h"
 #include "stop.h"
 #include "textin.h"
 #include "textout.h"
@@ -90,6 +91,7 @@ void writeAnswer(double cost) {
 }  // namespace
 
 int main() {
+    kit::prepareStandardStreams();
     static job::Jobs jobs;
     readJobs(jobs);
     // Locals rather than statics: a harness that calls main again for each input (a fuzz target)

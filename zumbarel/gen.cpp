@@ -4,14 +4,18 @@
 // with T drawn from 181..361, then T test lines, each a position of 21 cells drawn uniformly
 // from all 362 (independently, so repeats are possible), in sorted order, every value followed
 // by one blank.
-// The random source is seeded from the time of day; two runs need not agree.
+// The random source is seeded from the environment variable KIT_SEED when it is set (one integer
+// of the kit's syntax: the same seed writes the same bytes), else from the time of day, so that
+// two runs need not agree, and copies started within the same hundredth of a second agree.
 //
-// Exit statuses: 0 normal run; 203 "Runtime error 203 at 0005:0000." no memory for a table
+// Exit statuses: 0 normal run; 64 a KIT_SEED that is not such an integer, with one line that
+// says so, before "a.in" is touched; 203 "Runtime error 203 at 0005:0000." no memory for a table
 // block; the run-time error line of a failing create, write or close of "a.in".
 #include <string_view>
 
 #include "positions.h"
 #include "random.h"
+#include "startup.h"
 #include "textout.h"
 
 using namespace zumbarel;
@@ -36,7 +40,8 @@ void writeTest(kit::TextOut& out, const Position& position) {
 }  // namespace
 
 int main() {
-    kit::Random random = kit::Random::seededFromTimeOfDay();
+    kit::prepareStandardStreams();
+    kit::Random random = kit::Random::seededFromKitSeedOrTimeOfDay();
     kit::TextOut out;
     out.create("a.in");
     buildCountTable(GeneratedCells);

@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "greedy.h"
+#include "startup.h"
 #include "testinput.h"
 #include "textin.h"
 #include "textout.h"
@@ -42,6 +43,7 @@ constexpr zumbarel::GiverOrder Givers =
 }  // namespace
 
 int main() {
+    kit::prepareStandardStreams();
     kit::TextIn in;
     kit::TextOut out;
     in.open("zumbarel.in");

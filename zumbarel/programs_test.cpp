@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <latch>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "positions.h"
@@ -26,9 +29,20 @@ protected:
         testsupport::writeFile(directory_ / name, bytes);
     }
 
+    // The generator run in a directory with KIT_SEED set to the seed; its "a.in".
+    static std::string generated(const fs::path& directory, const std::string& seed) {
+        testsupport::RunOptions options;
+        options.environment = {"KIT_SEED=" + seed};
+        testsupport::ProgramRun run =
+            testsupport::runProgram(std::string(KIT_BIN_DIR) + "/zumbarel-gen", {}, directory, options);
+        EXPECT_EQ(run.status, 0) << "KIT_SEED=" << seed << ": " << run.out;
+        return testsupport::readWhole(directory / "a.in");
+    }
+
     // The lines of a file, each of which must end in CR LF.
-    std::vector<std::string> lines(const std::string& name) {
-        std::string text = testsupport::readWhole(directory_ / name);
+    std::vector<std::string> lines(const std::string& name) { return linesOf(testsupport::readWhole(directory_ / name), name); }
+
+    static std::vector<std::string> linesOf(const std::string& text, const std::string& name) {
         std::vector<std::string> result;
         size_t start = 0;
         while (start < text.size()) {
@@ -45,9 +59,9 @@ protected:
     const fs::path& directory_ = scratch_.path();
 };
 
-TEST_F(Programs, GeneratorWritesSortedValidTestsOfTwentyOneCells) {
-    ASSERT_EQ(run("zumbarel-gen"), 0);
-    std::vector<std::string> file = lines("a.in");
+// A file of the generator: "21 T" with T in 181..361, then T sorted tests of 21 cells adding up
+// to 42, each value followed by one blank, drawn from far more than a few positions.
+void expectGeneratedFile(const std::vector<std::string>& file) {
     ASSERT_FALSE(file.empty());
     // "21", one blank, T, and nothing after it.
     const std::string& first = file[0];
@@ -82,6 +96,14 @@ TEST_F(Programs, GeneratorWritesSortedValidTestsOfTwentyOneCells) {
     EXPECT_LE(*ranks.rbegin(), 362);
     // Drawn uniformly from 362 positions, 181 or more tests hit far more than a few of them.
     EXPECT_GT(ranks.size(), 60u);
+}
+
+TEST_F(Programs, GeneratorWritesSortedValidTestsOfTwentyOneCells) {
+    ASSERT_EQ(run("zumbarel-gen"), 0);
+    std::vector<std::string> file = lines("a.in");
+    expectGeneratedFile(file);
+    if (HasFatalFailure()) return;
+    const int tests = std::stoi(file[0].substr(3));
 
     // The file is a valid input of the solver.
     fs::copy_file(directory_ / "a.in", directory_ / "zumbarel.in");
@@ -89,6 +111,53 @@ TEST_F(Programs, GeneratorWritesSortedValidTestsOfTwentyOneCells) {
     std::vector<std::string> answers = lines("zumbarel.out");
     ASSERT_EQ(static_cast<int>(answers.size()), tests);
     for (const std::string& answer : answers) EXPECT_TRUE(answer == "1" || answer == "2" || answer == "0");
+}
+
+TEST_F(Programs, GeneratorWritesTheSameBytesForTheSameSeedInAnySpelling) {
+    testsupport::ScratchDirectory other("zumbarel-programs");
+    const std::string file = generated(directory_, "12345");
+    expectGeneratedFile(linesOf(file, "a.in"));
+    // Run again, elsewhere and over the old file, and with the same integer written otherwise.
+    EXPECT_EQ(generated(other.path(), "12345"), file);
+    EXPECT_EQ(generated(directory_, "12345"), file);
+    EXPECT_EQ(generated(other.path(), "+12345"), file);
+    EXPECT_EQ(generated(other.path(), "$3039"), file);
+    EXPECT_EQ(generated(other.path(), "$FFFFFFFF"), generated(directory_, "-1"));
+}
+
+TEST_F(Programs, GeneratorWritesDifferentFilesForDifferentSeeds) {
+    std::set<std::string> files;
+    const std::string seeds[] = {"0", "1", "2", "-1", "2147483647", "-2147483648"};
+    for (const std::string& seed : seeds) {
+        const std::string file = generated(directory_, seed);
+        expectGeneratedFile(linesOf(file, "a.in"));
+        files.insert(file);
+    }
+    EXPECT_EQ(files.size(), std::size(seeds));
+}
+
+// Copies started in the same hundredth of a second without KIT_SEED take the same seed from the
+// time of day; each with a seed of its own they write files of their own.
+TEST_F(Programs, FifteenGeneratorsStartedAtOnceWithTheirOwnSeedsWriteFifteenFiles) {
+    constexpr int Copies = 15;
+    std::vector<std::unique_ptr<testsupport::ScratchDirectory>> directories;
+    for (int copy = 0; copy < Copies; ++copy) {
+        directories.push_back(std::make_unique<testsupport::ScratchDirectory>("zumbarel-gen-copy"));
+    }
+    std::vector<std::string> files(Copies);
+    std::latch start(Copies);
+    std::vector<std::thread> threads;
+    for (int copy = 0; copy < Copies; ++copy) {
+        threads.emplace_back([&, copy] {
+            start.arrive_and_wait();
+            files[copy] = generated(directories[copy]->path(), std::to_string(1000 + copy));
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (const std::string& file : files) expectGeneratedFile(linesOf(file, "a.in"));
+    EXPECT_EQ(std::set<std::string>(files.begin(), files.end()).size(), static_cast<size_t>(Copies));
+    // Each file is the one its seed gives when run alone.
+    EXPECT_EQ(files[7], generated(directory_, "1007"));
 }
 
 TEST_F(Programs, RandomAnswererGivesTwoCodesByTheParityOfNAndReadsNoTest) {

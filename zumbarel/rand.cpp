@@ -16,11 +16,13 @@
 #include <string_view>
 
 #include "random.h"
+#include "startup.h"
 #include "testinput.h"
 #include "textin.h"
 #include "textout.h"
 
 int main() {
+    kit::prepareStandardStreams();
     kit::Random random = kit::Random::seededFromTimeOfDay();
     kit::TextIn in;
     kit::TextOut out;

@@ -16,6 +16,7 @@
 // Answers already written stay in "zumbarel.out" at every stop.
 #include "positions.h"
 #include "search.h"
+#include "startup.h"
 #include "testinput.h"
 #include "textin.h"
 #include "textout.h"
@@ -33,6 +34,7 @@ Position positionOf(const TestValues& values) {
 }  // namespace
 
 int main() {
+    kit::prepareStandardStreams();
     kit::TextIn in;
     kit::TextOut out;
     in.open("zumbarel.in");

@@ -1,14 +1,21 @@
 // Bad files for every program of the kit, run end to end: each row puts one hostile file in a
 // fresh directory, runs the built program there with standard input empty, and checks its exit
-// status, its standard output and every file it leaves. The files of megabytes are made here,
+// status, its standard output and every file it leaves; then again with standard streams closed
+// or unread, where the status and the files must be the same. The files of megabytes are made here,
 // not kept in the repository.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support.h"
@@ -120,6 +127,49 @@ std::vector<Row> gameRows(const std::string& program, bool solver, const std::st
     };
 }
 
+// eval-zumbarel and eval-expresie 3 Ion, the reference 3.OUT holding the codes 1 and 0, in a
+// directory without score files. The difference names the line and shows its first 32
+// characters, control characters in caret notation.
+std::string lineDifference(int line, const std::string& answer, const std::string& reference) {
+    std::string where = "Linia " + std::to_string(line);
+    where.resize(17, ' ');
+    return IncorrectLine + where + "Tu:" + answer + "\r\n                 OK:" + reference + "\r\n";
+}
+const std::string FileEnd = "(sfarsitul fisierului)";
+
+std::vector<Row> lineCheckerRows(const std::string& program, const std::string& answer,
+                                 const std::string& header) {
+    auto sheet = [&](const std::string& line) { return file("borderou.rez", header + "\r\n" + line); };
+    auto points = [](std::string bytes) { return file("PUNCTAJ.TXT", std::move(bytes)); };
+    const std::vector<Expected> right = {sheet(CorrectLine), points("10\r\n")};
+    const std::vector<Expected> wrong = {sheet(IncorrectLine), points("0\r\n")};
+    // A bad reference is the jury's fault: error 106 before any score file is touched.
+    const std::vector<Expected> none = {absent("borderou.rez"), absent("PUNCTAJ.TXT")};
+    const std::string cut32 = "...";
+    return {
+        {"empty", program, answer, literal(""), 0, lineDifference(1, FileEnd, "1"), wrong},
+        {"binary", program, answer, binaryBytes, 0, lineDifference(1, binaryFirst32() + cut32, "1"),
+         wrong},
+        {"nul", program, answer, literal(bytesOf("\0" "1\0\r\n0\r\n")), 0, Correct, right},
+        {"mark", program, answer, literal("1\r\n\x1a" "0\r\n"), 0, lineDifference(2, FileEnd, "0"),
+         wrong},
+        {"cr", program, answer, literal("1\r0\r"), 0, Correct, right},
+        {"lf", program, answer, literal("1\n0\n"), 0, lineDifference(1, "1^J0^J", "1"), wrong},
+        {"long_line", program, answer, [] { return "1\r\n" + std::string(TenMegabytes, 'x') + "\r\n"; },
+         0, lineDifference(2, std::string(32, 'x') + cut32, "0"), wrong},
+        {"digits", program, answer, literal(Thousand1s), 0,
+         lineDifference(1, Thousand1s.substr(0, 32) + cut32, "1"), wrong},
+        {"name", program, answer, literal(TenThousandLetters), 0,
+         lineDifference(1, TenThousandLetters.substr(0, 32) + cut32, "1"), wrong},
+        {"reference_binary", program, "3.OUT", binaryBytes, 106, Error106, none},
+        {"reference_lf", program, "3.OUT", literal("1\n0\n"), 106, Error106, none},
+        {"reference_long_line", program, "3.OUT",
+         [] { return "1\r\n" + std::string(TenMegabytes, ' ') + "0\r\n"; }, 106, Error106, none},
+        {"reference_cr", program, "3.OUT", literal("1\r0\r"), 0, Correct, right},
+        {"reference_empty", program, "3.OUT", literal(""), 0, lineDifference(1, "1", FileEnd), wrong},
+    };
+}
+
 std::vector<Row> allRows() {
     std::vector<Row> rows;
     auto add = [&](std::vector<Row> more) { rows.insert(rows.end(), more.begin(), more.end()); };
@@ -175,6 +225,9 @@ std::vector<Row> allRows() {
         {"reference_empty", "eval", "3.OUT", literal(""), 0, incorrect("110", "0"),
          wrong},
     });
+
+    add(lineCheckerRows("eval-zumbarel", "zumbarel.OUT", "Problema ZUMBAREL"));
+    add(lineCheckerRows("eval-expresie", "expresie.OUT", "Problema EXPRESIE"));
 
     add(gameRows("zumbarel", true, "0"));
     add(gameRows("zumbarel-sim", false, "0"));
@@ -233,40 +286,38 @@ std::vector<Row> allRows() {
 
 using testsupport::readWhole;
 
-class BadFiles : public ::testing::TestWithParam<Row> {
-protected:
-    testsupport::ScratchDirectory scratch_{"kit-badfiles"};
-};
-
-TEST_P(BadFiles, EndsAsItsRulesSay) {
-    const Row& row = GetParam();
-    const fs::path& dir = scratch_.path();
+// The files a row starts with, and the program's arguments.
+struct RowFiles {
     std::vector<std::string> args;
     std::map<std::string, std::string> inputs;
+};
+
+RowFiles placeInputs(const Row& row, const fs::path& dir) {
+    RowFiles files;
     if (row.program == "eval") {
-        args = {"3", "Ion"};
-        inputs["3.OUT"] = "110\r\n";
-        inputs["job.OUT"] = "110\r\n";
+        files.args = {"3", "Ion"};
+        files.inputs["3.OUT"] = "110\r\n";
+        files.inputs["job.OUT"] = "110\r\n";
+    } else if (row.program == "eval-zumbarel" || row.program == "eval-expresie") {
+        files.args = {"3", "Ion"};
+        files.inputs["3.OUT"] = "1\r\n0\r\n";
+        files.inputs[row.program == "eval-zumbarel" ? "zumbarel.OUT" : "expresie.OUT"] = "1\r\n0\r\n";
     }
-    inputs[row.input] = row.bytes();
-    for (const auto& [name, bytes] : inputs) testsupport::writeFile(dir / name, bytes);
+    files.inputs[row.input] = row.bytes();
+    for (const auto& [name, bytes] : files.inputs) testsupport::writeFile(dir / name, bytes);
+    return files;
+}
 
-    testsupport::RunOptions options;
-    options.limitSeconds = 10;
-    testsupport::ProgramRun run =
-        testsupport::runProgram(std::string(KIT_BIN_DIR) + "/" + row.program, args, dir, options);
-    EXPECT_FALSE(run.timedOut) << row.program << " did not end within 10 seconds";
-    EXPECT_EQ(run.status, row.status);
-    EXPECT_EQ(run.out, row.out);
-
-    // Every file is an input left as it was or one of the expected outputs.
+// Every file is an input left as it was or one of the expected outputs.
+void expectFiles(const Row& row, const fs::path& dir, const RowFiles& files) {
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        bool listed = inputs.count(name) > 0;
+        const auto input = files.inputs.find(name);
+        bool listed = input != files.inputs.end();
         for (const auto& expected : row.files) listed = listed || expected.name == name;
         EXPECT_TRUE(listed) << "unexpected file " << name;
-        if (inputs.count(name) > 0) {
-            EXPECT_TRUE(readWhole(entry.path()) == inputs[name]) << name << " changed";
+        if (input != files.inputs.end()) {
+            EXPECT_TRUE(readWhole(entry.path()) == input->second) << name << " changed";
         }
     }
     for (const auto& expected : row.files) {
@@ -289,6 +340,72 @@ TEST_P(BadFiles, EndsAsItsRulesSay) {
     }
 }
 
+class BadFiles : public ::testing::TestWithParam<Row> {
+protected:
+    testsupport::ScratchDirectory scratch_{"kit-badfiles"};
+};
+
+TEST_P(BadFiles, EndsAsItsRulesSay) {
+    const Row& row = GetParam();
+    const fs::path& dir = scratch_.path();
+    const RowFiles files = placeInputs(row, dir);
+
+    testsupport::RunOptions options;
+    options.limitSeconds = 10;
+    testsupport::ProgramRun run =
+        testsupport::runProgram(std::string(KIT_BIN_DIR) + "/" + row.program, files.args, dir, options);
+    EXPECT_FALSE(run.timedOut) << row.program << " did not end within 10 seconds";
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.out, row.out);
+    expectFiles(row, dir, files);
+}
+
+// The standard streams a program may be started with besides ordinary ones.
+enum class Streams {
+    AllClosed,         // descriptors 0, 1 and 2 closed
+    OutputClosed,      // descriptor 1 closed
+    OutputBrokenPipe,  // standard output a pipe that nobody reads any more
+};
+
+// Runs the program in dir with the streams given (the others on /dev/null); the exit status, or
+// 128 + the signal that ended it, or -1 when it did not end within 10 seconds.
+int runWithStreams(const std::string& program, const std::vector<std::string>& args,
+                   const fs::path& dir, Streams streams) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe");
+    ::close(pipeEnds[0]);
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::chdir(dir.c_str()) != 0) ::_exit(121);
+        ::dup2(null, 0);
+        ::dup2(streams == Streams::OutputBrokenPipe ? pipeEnds[1] : null, 1);
+        ::dup2(null, 2);
+        ::close(null);
+        ::close(pipeEnds[1]);
+        if (streams == Streams::AllClosed) ::close(0);
+        if (streams != Streams::OutputBrokenPipe) ::close(1);
+        if (streams == Streams::AllClosed) ::close(2);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(122);
+    }
+    ::close(pipeEnds[1]);
+    int status = 0;
+    for (int waited = 0; ::waitpid(pid, &status, WNOHANG) != pid; ++waited) {
+        if (waited == 10000) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        ::usleep(1000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 std::string rowName(const ::testing::TestParamInfo<Row>& info) {
     std::string name = info.param.program + "_" + info.param.label;
     for (char& c : name) {
@@ -298,5 +415,38 @@ std::string rowName(const ::testing::TestParamInfo<Row>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, BadFiles, ::testing::ValuesIn(allRows()), rowName);
+
+// The same rows with standard streams closed or unread: no message may land in a file the
+// program opens, and no lost reader may stop a program before its files are finished.
+class BadStreams : public ::testing::TestWithParam<std::tuple<Row, Streams>> {
+protected:
+    testsupport::ScratchDirectory scratch_{"kit-badstreams"};
+};
+
+TEST_P(BadStreams, EndsWithTheSameFilesAndStatus) {
+    const auto& [row, streams] = GetParam();
+    const fs::path& dir = scratch_.path();
+    const RowFiles files = placeInputs(row, dir);
+    const int status =
+        runWithStreams(std::string(KIT_BIN_DIR) + "/" + row.program, files.args, dir, streams);
+    EXPECT_EQ(status, row.status);
+    expectFiles(row, dir, files);
+}
+
+std::string streamsName(const ::testing::TestParamInfo<std::tuple<Row, Streams>>& info) {
+    const char* streams[] = {"all_closed", "output_closed", "output_broken_pipe"};
+    std::string name = std::get<0>(info.param).program + "_" + std::get<0>(info.param).label + "_" +
+                       streams[static_cast<int>(std::get<1>(info.param))];
+    for (char& c : name) {
+        if (c == '-') c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, BadStreams,
+                         ::testing::Combine(::testing::ValuesIn(allRows()),
+                                            ::testing::Values(Streams::AllClosed, Streams::OutputClosed,
+                                                              Streams::OutputBrokenPipe)),
+                         streamsName);
 
 }  // namespace

@@ -5,6 +5,8 @@
 //   args           the arguments, one per line; @BIN@ is replaced by the kit's program folder,
 //                  @HELPERS@ by the folder of the test's helper programs, @CASE@ by the case folder
 //   stdin          standard input (otherwise /dev/null)
+//   env            settings NAME=VALUE added to the program's environment, one per line (marks
+//                  replaced as in args)
 //   stdout         the exact standard output expected (none means empty)
 //   stdout.regex   instead of stdout: an ECMAScript pattern that the whole output must match
 //   status         the exit status expected (none means 0)
@@ -104,6 +106,7 @@ TEST_P(EndToEnd, MatchesExpectedFilesOutputAndStatus) {
     for (const auto& line : readLines(c.folder / "args")) args.push_back(substitute(line, c));
     testsupport::RunOptions options;
     if (fs::exists(c.folder / "stdin")) options.input = c.folder / "stdin";
+    for (const auto& line : readLines(c.folder / "env")) options.environment.push_back(substitute(line, c));
 
     testsupport::ProgramRun outcome =
         testsupport::runProgram(std::string(KIT_BIN_DIR) + "/" + c.program, args, sandbox, options);

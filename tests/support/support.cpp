@@ -65,11 +65,42 @@ InScratchDirectory::InScratchDirectory(const std::string& prefix)
 
 InScratchDirectory::~InScratchDirectory() { fs::current_path(previous_); }
 
+namespace {
+
+// The inherited environment less the names that the settings give, then the settings.
+std::vector<std::string> environmentWith(const std::vector<std::string>& settings) {
+    std::vector<std::string> result;
+    auto nameOf = [](const std::string& setting) { return setting.substr(0, setting.find('=')); };
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string inherited = *entry;
+        bool replaced = false;
+        for (const auto& setting : settings) replaced = replaced || nameOf(setting) == nameOf(inherited);
+        if (!replaced) result.push_back(inherited);
+    }
+    result.insert(result.end(), settings.begin(), settings.end());
+    return result;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (auto& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}  // namespace
+
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                       const fs::path& directory, const RunOptions& options) {
     ScratchDirectory streams("kit-test-streams");
     fs::path outPath = streams.path() / "stdout";
     fs::path errPath = streams.path() / "stderr";
+    // Everything the child needs is made before the fork: it must not allocate.
+    std::vector<std::string> argumentTexts{program};
+    argumentTexts.insert(argumentTexts.end(), args.begin(), args.end());
+    std::vector<char*> argv = pointersTo(argumentTexts);
+    std::vector<std::string> environmentTexts = environmentWith(options.environment);
+    std::vector<char*> envp = pointersTo(environmentTexts);
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
@@ -80,10 +111,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(122);
     }
     ProgramRun run;

@@ -66,10 +66,14 @@ struct ProgramRun {
 struct RunOptions {
     fs::path input = "/dev/null";  // the file given as standard input
     int limitSeconds = 60;          // then the program is killed and timedOut set
+    // Settings "NAME=VALUE" added to the environment the program inherits, each replacing a
+    // setting of the same name.
+    std::vector<std::string> environment;
 };
 
 // Runs the program with the arguments in the directory; its standard output and error are
-// captured outside the directory, so they add nothing to it.
+// captured outside the directory, so they add nothing to it. Several threads may run programs at
+// once: the child does nothing but set up its streams and directory before it starts.
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                       const fs::path& directory, const RunOptions& options = {});
 

@@ -1,0 +1,232 @@
+#include "cell.h"
+
+#include "files.h"
+#include "launch.h"
+#include "names.h"
+#include "numbers.h"
+#include "record.h"
+#include "scores.h"
+#include "textout.h"
+
+namespace contest {
+
+namespace {
+
+const std::string Sheet = "borderou.rez";
+const std::string Points = "PUNCTAJ.TXT";
+const std::string Log = "log.txt";
+
+std::string zeroPadded(int status) {
+    std::string digits = kit::formatInteger(status);
+    return std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') + digits;
+}
+
+struct Sizes {
+    long sheet = 0, points = 0, log = 0;
+};
+
+Sizes sizesIn(const std::string& directory) {
+    return {sizeOf(scoreFile(directory, Sheet)), sizeOf(scoreFile(directory, Points)),
+            sizeOf(scoreFile(directory, Log))};
+}
+
+std::string bytesOf(const std::string& path, Span span) {
+    std::string whole = readWhole(path);
+    if (span.end > static_cast<long>(whole.size()) || span.start > span.end) return {};
+    return whole.substr(span.start, span.end - span.start);
+}
+
+// The checker's "Tu:" line and the "OK:" line after it, the last such pair of the output; the
+// checker writes them after everything the contestant's program wrote.
+std::string firstDifferenceIn(const std::string& output) {
+    auto you = output.rfind("Tu:");
+    if (you == std::string::npos) return {};
+    auto lineStart = output.rfind('\n', you);
+    lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
+    auto youEnd = output.find('\n', you);
+    if (youEnd == std::string::npos) youEnd = output.size();
+    auto okEnd = output.find('\n', youEnd + 1);
+    if (okEnd == std::string::npos) okEnd = output.size();
+    std::string text = output.substr(lineStart, okEnd - lineStart);
+    std::string clean;
+    for (char c : text) {
+        if (c != '\r') clean.push_back(c);
+    }
+    return clean;
+}
+
+// What the run record says, or what a runner that writes none shows by its status and line.
+RunRecord recordOrStatus(const std::string& path, const Ended& ended) {
+    RunRecord record = takeRunRecord(path);
+    if (record.present) return record;
+    record.wallMs = ended.wallMs;
+    record.cpuMs = ended.cpuMs;
+    record.memoryKib = ended.memoryKib;
+    record.ticks = static_cast<int>(ended.wallMs * 1193182 / 65536 / 1000);
+    if (ended.exitStatus == 0) record.endedBy = "time-out";
+    else if (ended.exitStatus == 1) record.endedBy = "itself";
+    // The runner's line when the program it was given could not be started: place 7, the whole
+    // output, so before any line of the program's or its own.
+    else if (ended.exitStatus > 1 && ended.output == "Runtime error " + zeroPadded(ended.exitStatus) + " at 0007:0000.\r\n")
+        record.endedBy = "not-started";
+    return record;
+}
+
+bool contestantsOwnEnd(const std::string& endedBy) {
+    return endedBy == "itself" || endedBy == "time-out" || endedBy == "memory" || endedBy == "processes" ||
+           endedBy == "file-size" || endedBy == "open-files";
+}
+
+void judge(GradedTest& graded, const Ended& ended, const RunRecord& record, const std::string& directory) {
+    RunResult& run = graded.result;
+    run.ticks = record.ticks;
+    run.wallMs = record.wallMs;
+    run.cpuMs = record.cpuMs;
+    run.memoryKib = record.memoryKib;
+    run.endedBy = record.endedBy;
+    auto kitFailure = [&](const std::string& problem) {
+        graded.kitFailed = true;
+        graded.kitProblem = problem;
+        run.verdict = Verdict::Absent;
+        run.endedBy = "kit-failure";
+    };
+    if (ended.startError != 0) return kitFailure("runner nu a putut fi pornit (errno " + kit::formatInteger(ended.startError) + ")");
+    if (ended.signal != 0) return kitFailure("runner a fost oprit de semnalul " + kit::formatInteger(ended.signal));
+    if (record.endedBy == "not-started") {
+        run.verdict = Verdict::NotStarted;
+        return;
+    }
+    bool runnerDone = ended.exitStatus == 0 || ended.exitStatus == 1;
+    if (!runnerDone || !contestantsOwnEnd(record.endedBy)) {
+        return kitFailure("runner s-a oprit cu starea " + kit::formatInteger(ended.exitStatus) +
+                          (record.endedBy.empty() ? std::string() : " (" + record.endedBy + ")"));
+    }
+    std::string pointLines = bytesOf(scoreFile(directory, Points), graded.points);
+    int points = 0;
+    if (pointsIn(pointLines, points)) {
+        run.points = points;
+        bool absent = record.answer == "absent" ||
+                      bytesOf(scoreFile(directory, Sheet), graded.sheet).find("ABSENT") != std::string::npos;
+        run.verdict = points > 0 ? Verdict::Correct : absent ? Verdict::Absent : Verdict::Wrong;
+        if (run.verdict == Verdict::Wrong) run.firstDifference = firstDifferenceIn(ended.output);
+        return;
+    }
+    // No score line: the limit struck, or the checker refused the answer as malformed.
+    run.verdict = record.endedBy == "time-out" ? Verdict::TimeOut : Verdict::Wrong;
+}
+
+void startDirectory(const KitPrograms& kit, const CellJob& job) {
+    removeAll(job.directory);
+    makeDirectory(job.directory);
+    linkOrCopy(kit.checker(*job.task), job.directory + "/eval.exe");
+    kit::TextOut sheet;
+    sheet.create(job.directory + "/" + Sheet);
+    sheet.writeLine(job.task->header);
+    sheet.close();
+    kit::TextOut log;
+    log.create(job.directory + "/" + Log);
+    log.close();
+    if (!job.program.empty()) makeSymbolicLink(absolute(job.program), job.directory + "/" + job.task->name + ".exe");
+}
+
+void stageTest(const CellJob& job, const TestFiles& test) {
+    const std::string& task = job.task->name;
+    removeSpellings(job.directory + "/" + task + ".in");
+    removeSpellings(job.directory + "/" + task + ".out");
+    for (char k = '0'; k <= '9'; ++k) removeSpellings(job.directory + "/" + std::string(1, k) + ".out");
+    copyFile(test.input, job.directory + "/" + task + ".in");
+    copyFile(test.reference, job.directory + "/" + std::string(1, static_cast<char>('0' + test.digit)) + ".OUT");
+}
+
+GradedTest gradeTest(const KitPrograms& kit, const CellJob& job, const TestFiles& test) {
+    GradedTest graded;
+    graded.result.test = test.digit;
+    if (job.program.empty()) {
+        graded.result.verdict = Verdict::NotSubmitted;
+        return graded;
+    }
+    stageTest(job, test);
+    Sizes before = sizesIn(job.directory);
+    std::string digit(1, static_cast<char>('0' + test.digit));
+    Launch launchRunner;
+    launchRunner.program = kit.runner();
+    launchRunner.arguments = {"runner", job.task->name + ".exe", digit, job.sheetName, digit};
+    launchRunner.directory = job.directory;
+    launchRunner.settings = {"KIT_TASK=" + job.task->name, "KIT_RUN_RECORD=" + job.recordPath};
+    launchRunner.cpu = job.cpu;
+    launchRunner.showOutput = job.showOutput;
+    removeAll(job.recordPath);
+    Ended ended = launch(launchRunner);
+    Sizes after = sizesIn(job.directory);
+    graded.sheet = {before.sheet, after.sheet};
+    graded.points = {before.points, after.points};
+    graded.log = {before.log, after.log};
+    judge(graded, ended, recordOrStatus(job.recordPath, ended), job.directory);
+    return graded;
+}
+
+// The file with the bytes of span replaced by the new bytes; the change in length.
+long splice(const std::string& path, Span span, const std::string& bytes) {
+    std::string whole = readWhole(path);
+    if (span.end > static_cast<long>(whole.size())) span.end = static_cast<long>(whole.size());
+    whole.replace(span.start, span.end - span.start, bytes);
+    writeWhole(path, whole);
+    return static_cast<long>(bytes.size()) - (span.end - span.start);
+}
+
+void shift(Span& span, long by) {
+    span.start += by;
+    span.end += by;
+}
+
+}  // namespace
+
+std::vector<GradedTest> gradeCell(const KitPrograms& kit, const CellJob& job, const CellHooks& hooks) {
+    startDirectory(kit, job);
+    std::vector<GradedTest> tests;
+    for (const auto& test : job.tests) {
+        if (hooks.before) hooks.before(test);
+        tests.push_back(gradeTest(kit, job, test));
+        if (hooks.after) hooks.after(tests.back());
+    }
+    return tests;
+}
+
+void regradeAlone(const KitPrograms& kit, const CellJob& job, std::vector<GradedTest>& tests, size_t i) {
+    CellJob alone = job;
+    alone.directory = job.directory + ".alone";
+    alone.tests = {job.tests[i]};
+    alone.cpu = -1;
+    alone.showOutput = false;
+    GradedTest again = gradeCell(kit, alone).front();
+
+    struct File {
+        const std::string& name;
+        Span GradedTest::*span;
+    };
+    for (File file : {File{Sheet, &GradedTest::sheet}, File{Points, &GradedTest::points}, File{Log, &GradedTest::log}}) {
+        std::string bytes = bytesOf(scoreFile(alone.directory, file.name), again.*file.span);
+        Span old = tests[i].*file.span;
+        std::string path = scoreFile(job.directory, file.name);
+        // A score file that neither run made stays missing, as the checker left it.
+        if (bytes.empty() && old.start == old.end && !exists(path)) continue;
+        long by = splice(path, old, bytes);
+        again.*file.span = {old.start, old.start + static_cast<long>(bytes.size())};
+        for (size_t later = i + 1; later < tests.size(); ++later) shift(tests[later].*file.span, by);
+    }
+    removeAll(alone.directory);
+    again.result.contestant = tests[i].result.contestant;
+    again.result.task = tests[i].result.task;
+    again.result.confirmedAlone = true;
+    tests[i] = again;
+}
+
+std::string sheetNameOf(const std::string& name) {
+    std::string sheet = name;
+    for (char& c : sheet) {
+        if (static_cast<unsigned char>(c) <= 32) c = '_';
+    }
+    return sheet;
+}
+
+}  // namespace contest

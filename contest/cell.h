@@ -1,0 +1,74 @@
+// Grading one cell: one contestant's program on every test of one task, in order, in a contest
+// directory of its own, through the kit's runner and the task's checker.
+//
+// The contest directory starts with the checker as "eval.exe", "borderou.rez" holding the task's
+// header line, an empty "log.txt", and the program as "<task>.exe", a symbolic link: the runner
+// then gets a plain name that its command-line rule cannot split, whatever the program's path.
+// For each test it gets "<task>.in" and only that test's reference "k.OUT", and loses every
+// spelling of an old answer; the runner runs there with KIT_TASK and KIT_RUN_RECORD set.
+//
+// A run's points are the lines the checker added to "PUNCTAJ.TXT"; whether it was a time-out or
+// could not start is the run record's word (or, from a runner that writes none, its exit status
+// and its own line). Nothing the contestant prints is looked at for either.
+#pragma once
+
+#include "layout.h"
+#include "results.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace contest {
+
+// Where one test's lines lie in a score file, in bytes.
+struct Span {
+    long start = 0;
+    long end = 0;
+};
+
+struct GradedTest {
+    RunResult result;  // contestant and task are the caller's to fill
+    Span sheet;        // in "borderou.rez"
+    Span points;       // in "PUNCTAJ.TXT"
+    Span log;          // in "log.txt"
+    bool kitFailed = false;
+    std::string kitProblem;  // one line: what went wrong in the kit
+};
+
+// The folder of the kit's programs: runner and the checkers.
+struct KitPrograms {
+    std::string folder;
+    std::string runner() const { return folder + "/runner"; }
+    std::string checker(const TaskKind& task) const { return folder + "/" + task.checker; }
+};
+
+struct CellJob {
+    const TaskKind* task = nullptr;
+    std::string sheetName;    // the contestant's name as the checker gets it
+    std::string program;      // the program's path; "" when not submitted
+    std::vector<TestFiles> tests;
+    std::string directory;    // the contest directory, made afresh
+    std::string recordPath;   // where the runner writes its run record
+    int cpu = -1;             // the runner and all it starts pinned to this CPU when 0 or more
+    bool showOutput = false;  // every run's output shown as it comes (grade-job)
+};
+
+struct CellHooks {
+    std::function<void(const TestFiles&)> before;
+    std::function<void(const GradedTest&)> after;
+};
+
+// Makes the contest directory (removing whatever stood there) and grades every test in order.
+// A contestant without a program gets a not-submitted run per test and no runner is started.
+std::vector<GradedTest> gradeCell(const KitPrograms& kit, const CellJob& job, const CellHooks& hooks = {});
+
+// Grades test i of the cell again in a fresh directory beside it, with nothing else of this
+// process running, and puts its lines in the cell's score files in place of the old ones.
+void regradeAlone(const KitPrograms& kit, const CellJob& job, std::vector<GradedTest>& tests, size_t i);
+
+// The sheet name for a contestant: every character that the command-line rule would split at
+// (codes 0 to 32) becomes "_".
+std::string sheetNameOf(const std::string& name);
+
+}  // namespace contest

@@ -1,0 +1,22 @@
+// The record a graded cell leaves beside its contest directory ("RESULTS/<contestant>/<task>.cell"):
+// every run's result and where its lines lie in the score files, so that the finishing step can
+// confirm runs alone and gather the standings from cells graded anywhere.
+//
+// A first line "kit-cell 1", then one line a test, fields split by tabs: test, verdict, points,
+// ticks, wall ms, CPU ms, memory KiB, ended-by, confirmed alone (0 or 1), the byte spans in
+// "borderou.rez", "PUNCTAJ.TXT" and "log.txt" (start and end each), kit failed (0 or 1), the kit's
+// problem and the first difference, the texts escaped (escape.h).
+#pragma once
+
+#include "cell.h"
+
+#include <string>
+#include <vector>
+
+namespace contest {
+
+void writeCellRecord(const std::string& path, const std::vector<GradedTest>& tests);
+// False when the file is missing or not such a record.
+bool readCellRecord(const std::string& path, std::vector<GradedTest>& tests);
+
+}  // namespace contest

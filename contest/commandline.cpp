@@ -1,0 +1,98 @@
+#include "commandline.h"
+
+#include "numbers.h"
+#include "stop.h"
+
+#include <cstdio>
+
+namespace contest {
+
+namespace {
+
+const char Synopsis[] =
+    "folosire: grade-contest CONCURS [-o REZULTATE] [-j LUCRATORI] [--tasks PROBE] [--only NUME]\n"
+    "          (moduri interne: --plan CONCURS [--tasks ..] [--only ..] | --cell CONCURS REZULTATE CONCURENT PROBA\n"
+    "           | --finish CONCURS REZULTATE [--tasks ..] [--only ..])\n"
+    "       grade-contest --compare REZULTATE-VECHI REZULTATE-NOI\n";
+
+[[noreturn]] void refuse(const std::string& why) {
+    std::string text = "grade-contest: " + why + "\n" + Synopsis;
+    std::fputs(text.c_str(), stderr);
+    kit::stopProgram(kit::ExitUsage);
+}
+
+std::vector<std::string> listOf(const std::string& text) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = text.find(',', start);
+        std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!item.empty()) items.push_back(item);
+        if (comma == std::string::npos) return items;
+        start = comma + 1;
+    }
+}
+
+size_t positionalsOf(Mode mode) {
+    switch (mode) {
+    case Mode::Local: return 1;
+    case Mode::Plan: return 1;
+    case Mode::Cell: return 4;
+    case Mode::Finish: return 2;
+    case Mode::Compare: return 2;
+    }
+    return 1;
+}
+
+}  // namespace
+
+CommandLine readCommandLine(int argc, char** argv) {
+    CommandLine line;
+    std::vector<std::string> positionals;
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) refuse("optiunea " + word + " cere o valoare");
+            return argv[++i];
+        };
+        if (word == "-h" || word == "--help") {
+            std::fputs(Synopsis, stdout);
+            kit::stopProgram(0);
+        } else if (word == "--plan" || word == "--cell" || word == "--finish" || word == "--compare") {
+            if (line.mode != Mode::Local || i != 1) refuse("modul " + word + " vine primul, o singura data");
+            line.mode = word == "--plan"     ? Mode::Plan
+                        : word == "--cell"   ? Mode::Cell
+                        : word == "--finish" ? Mode::Finish
+                                             : Mode::Compare;
+        } else if (word == "-o") {
+            line.results = value();
+        } else if (word == "-j") {
+            std::string text = value();
+            auto n = kit::parseInteger(text);
+            if (!n || *n < 1) refuse("numarul de lucratori trebuie sa fie un intreg pozitiv: " + text);
+            line.workers = *n;
+        } else if (word == "--tasks") {
+            line.tasks = listOf(value());
+        } else if (word == "--only") {
+            line.only = listOf(value());
+        } else if (word.size() > 1 && word[0] == '-') {
+            refuse("optiune necunoscuta: " + word);
+        } else {
+            positionals.push_back(word);
+        }
+    }
+    if (positionals.size() != positionalsOf(line.mode)) refuse("numar gresit de argumente");
+    bool local = line.mode == Mode::Local;
+    if (!local && (!line.results.empty() || line.workers != 0)) refuse("-o si -j sunt numai pentru notarea locala");
+    if ((line.mode == Mode::Cell || line.mode == Mode::Compare) && (!line.tasks.empty() || !line.only.empty()))
+        refuse("--cell si --compare nu iau --tasks si --only");
+    line.contest = positionals[0];
+    if (line.mode != Mode::Local && line.mode != Mode::Plan) line.results = positionals[1];
+    if (line.mode == Mode::Cell) {
+        line.contestant = positionals[2];
+        line.task = positionals[3];
+    }
+    return line;
+}
+
+}  // namespace contest

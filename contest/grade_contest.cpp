@@ -1,0 +1,166 @@
+// grade-contest: grades every contestant of a contest on every task, side by side on the CPUs
+// this process may use, confirms alone every run that the load may have changed, and writes
+// the results and standings.
+//
+//   grade-contest CONTEST [-o RESULTS] [-j WORKERS] [--tasks job,zumbarel,expresie] [--only NAMES]
+//   grade-contest --compare OLD NEW    every (contestant, task, test) whose verdict or points
+//                                      changed between two gradings, one line each
+//
+// Internal modes, the same three steps one at a time (for a batch scheduler):
+//   --plan CONTEST [--tasks ..] [--only ..]   one line per cell: "<contestant>\t<task>", the
+//                                             name escaped (escape.h)
+//   --cell CONTEST RESULTS CONTESTANT TASK    grades that cell afresh, not pinned
+//   --finish CONTEST RESULTS [--tasks ..] [--only ..]  confirms alone, writes the standings
+//
+// Exit status: 0 every run graded (--compare: nothing changed); 1 the kit failed on some run
+// (said on standard error, one line each) or a cell has no record; 64 a command line or contest
+// folder that names nothing usable; 65 a test's reference that its own checker does not accept
+// as an answer (the jury's fault: nothing is graded);
+// the run-time error number when grade-contest's own file operations fail. --compare: 1 when
+// something changed, 2 when a results.csv is missing or malformed.
+#include "commandline.h"
+#include "escape.h"
+#include "files.h"
+#include "grading.h"
+#include "jury.h"
+#include "layout.h"
+#include "numbers.h"
+#include "standings.h"
+#include "stop.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace contest;
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& why) {
+    std::fputs(("grade-contest: " + why + "\n").c_str(), stderr);
+    kit::stopProgram(kit::ExitUsage);
+}
+
+// The folder of this program, where the kit's runner and checkers stand beside it.
+std::string ownFolder() {
+    char path[4096];
+    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length < 0) kit::systemError(errno, kit::Operation::Open);
+    std::string self(path, static_cast<size_t>(length));
+    return self.substr(0, self.rfind('/'));
+}
+
+KitPrograms kitFor(const Contest& contest) {
+    KitPrograms kit{ownFolder()};
+    std::vector<std::string> needed = {kit.runner()};
+    for (const auto& task : contest.tasks) needed.push_back(kit.checker(*task.kind));
+    for (const auto& program : needed) {
+        if (::access(program.c_str(), X_OK) != 0) refuse("lipseste " + program + " (construiti trusa intai)");
+    }
+    return kit;
+}
+
+Contest contestOf(const CommandLine& line) {
+    std::string problem;
+    Contest contest = readContest(absolute(line.contest), {line.tasks, line.only}, problem);
+    if (!problem.empty()) refuse(problem);
+    for (const auto& task : contest.tasks) {
+        if (task.tests.empty())
+            std::fputs(("grade-contest: proba " + task.kind->name + " nu are teste (perechi k.in si k.OUT)\n").c_str(), stderr);
+    }
+    return contest;
+}
+
+// A new folder, or an empty one; a new temporary folder when none is named.
+std::string freshResults(const std::string& named) {
+    if (named.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/grade-contest.XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) kit::systemError(errno, kit::Operation::Create);
+        return pattern;
+    }
+    if (exists(named) && !isEmptyDirectory(named)) refuse("folderul rezultatelor nu este gol: " + named);
+    makeDirectory(named);
+    return absolute(named);
+}
+
+std::vector<int> workersOf(int wanted) {
+    std::vector<int> cpus = usableCpus();
+    if (wanted == 0) return cpus;
+    if (static_cast<size_t>(wanted) > cpus.size())
+        refuse("-j " + kit::formatInteger(wanted) + ": procesul poate folosi numai " + kit::formatInteger(cpus.size()) + " procesoare");
+    cpus.resize(static_cast<size_t>(wanted));
+    return cpus;
+}
+
+[[noreturn]] void refuseContest(const std::string& why) {
+    std::fputs(("grade-contest: " + why + "\n").c_str(), stderr);
+    kit::stopProgram(kit::ExitDataError);
+}
+
+void checkJury(const KitPrograms& kit, const Contest& contest) {
+    std::string problem = refusedReference(kit, contest);
+    if (!problem.empty()) refuseContest(problem);
+}
+
+int plan(const CommandLine& line) {
+    Contest contest = contestOf(line);
+    checkJury(kitFor(contest), contest);
+    for (const auto& cell : planOf(contest)) {
+        std::string text = escaped(contest.contestants[cell.contestant].name) + "\t" + contest.tasks[cell.task].kind->name + "\n";
+        kit::say(text);
+    }
+    return 0;
+}
+
+int gradeOneCell(const CommandLine& line) {
+    std::string name;
+    if (!unescaped(line.contestant, name)) refuse("nume de concurent scris gresit: " + line.contestant);
+    Contest contest = contestOf({Mode::Plan, line.contest, "", 0, {line.task}, {}, "", ""});
+    Grading grading{contest, kitFor(contest), ""};
+    makeDirectory(line.results);
+    grading.results = absolute(line.results);
+    for (size_t c = 0; c < contest.contestants.size(); ++c) {
+        if (contest.contestants[c].name == name) {
+            gradeAndRecord(grading, {c, 0}, -1);
+            return 0;
+        }
+    }
+    refuse("niciun concurent nu se numeste " + line.contestant);
+}
+
+int finish(const CommandLine& line) {
+    Contest contest = contestOf(line);
+    Grading grading{contest, kitFor(contest), absolute(line.results)};
+    return finishGrading(grading, planOf(contest), true) ? 0 : 1;
+}
+
+int gradeHere(const CommandLine& line) {
+    Contest contest = contestOf(line);
+    KitPrograms kit = kitFor(contest);
+    std::vector<int> cpus = workersOf(line.workers);
+    checkJury(kit, contest);
+    Grading grading{contest, kit, freshResults(line.results)};
+    std::vector<Cell> cells = planOf(contest);
+    gradeSideBySide(grading, cells, cpus);
+    // With one worker every run was already graded with nothing else of ours beside it.
+    bool whole = finishGrading(grading, cells, cpus.size() > 1);
+    kit::say("Clasamentul: " + grading.results + "/standings.txt\n");
+    kit::say("Pagina HTML: " + grading.results + "/standings.html\n");
+    return whole ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line = readCommandLine(argc, argv);
+    switch (line.mode) {
+    case Mode::Plan: return plan(line);
+    case Mode::Cell: return gradeOneCell(line);
+    case Mode::Finish: return finish(line);
+    case Mode::Compare: return compareResults(line.contest, line.results);
+    case Mode::Local: break;
+    }
+    return gradeHere(line);
+}

@@ -1,0 +1,160 @@
+// grade-job: grades one contestant's program on every test of a folder of job tests, the one-cell
+// case of grade-contest.
+//
+//   grade-job [-d DIR] <contestant program> <tests folder> <contestant name>
+//
+// The tests are the digits k (0..9) for which the folder holds both k.in and its reference k.OUT,
+// names in any case. The contest directory is DIR (made when missing; it must be empty) or else
+// a new temporary folder; it is kept and named on the last line. It starts with the kit's checker
+// as "eval.exe", "borderou.rez" holding its header line "Problema JOB", an empty "log.txt" and
+// the program as "job.exe", a symbolic link, so that any path reaches the runner whole. For each
+// test the directory gets "job.in" and only that test's reference "k.OUT", loses every spelling
+// of an old "job.out", and `runner job.exe k <name> k` runs there; what runner and eval print is
+// shown as it is. A test whose program could not be started is shown as not run, 0 points. At
+// the end come the score sheet and the total of "PUNCTAJ.TXT".
+//
+// runner and eval are taken from the folder that holds this program (build/bin).
+//
+// Exit status: 0 when every test was graded (a program that could not be started included);
+// 1 when the kit itself failed on some test (the runner stopped with an error of its own, or
+// was killed); 64 for a command line that names nothing usable.
+#include "cell.h"
+#include "files.h"
+#include "layout.h"
+#include "scores.h"
+#include "numbers.h"
+#include "stop.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace contest;
+
+namespace {
+
+const char Synopsis[] =
+    "folosire: grade-job [-d DIRECTOR] <programul concurentului> <folderul testelor> <numele concurentului>\n";
+
+[[noreturn]] void refuse(const std::string& why) {
+    std::fputs(("grade-job: " + why + "\n" + Synopsis).c_str(), stderr);
+    kit::stopProgram(kit::ExitUsage);
+}
+
+struct Request {
+    std::string directory;
+    std::string program;
+    std::string tests;
+    std::string name;
+};
+
+Request readCommandLine(int argc, char** argv) {
+    Request request;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
+        std::string option = argv[i];
+        if (option == "--") {
+            ++i;
+            break;
+        }
+        if (option == "-h") {
+            std::fputs(Synopsis, stdout);
+            kit::stopProgram(0);
+        }
+        if (option == "-d" && i + 1 < argc) {
+            request.directory = argv[++i];
+            continue;
+        }
+        if (option.compare(0, 2, "-d") == 0 && option.size() > 2) {
+            request.directory = option.substr(2);
+            continue;
+        }
+        refuse("optiune necunoscuta: " + option);
+    }
+    if (argc - i != 3) refuse("sunt necesare trei argumente");
+    request.program = argv[i];
+    request.tests = argv[i + 1];
+    request.name = argv[i + 2];
+    return request;
+}
+
+bool hasBlank(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) <= 32) return true;
+    }
+    return false;
+}
+
+std::string ownFolder() {
+    char path[4096];
+    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length < 0) kit::systemError(errno, kit::Operation::Open);
+    std::string self(path, static_cast<size_t>(length));
+    return self.substr(0, self.rfind('/'));
+}
+
+std::string temporaryFolder(const std::string& prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + ".XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) kit::systemError(errno, kit::Operation::Create);
+    return pattern;
+}
+
+std::string contestDirectory(const std::string& named) {
+    if (named.empty()) return temporaryFolder("grade-job");
+    if (exists(named) && !isEmptyDirectory(named)) refuse("directorul concursului nu este gol: " + named);
+    makeDirectory(named);
+    return absolute(named);
+}
+
+void showTest(const TestFiles& test) { kit::say("=== Testul " + kit::formatInteger(test.digit) + " ===\n"); }
+
+void showOutcome(const GradedTest& graded, bool& kitFailed) {
+    std::string digit = kit::formatInteger(graded.result.test);
+    if (graded.kitFailed) {
+        kit::say("Testul " + digit + ": eroare a trusei, " + graded.kitProblem + "\n");
+        kitFailed = true;
+    } else if (graded.result.verdict == Verdict::NotStarted) {
+        kit::say("Testul " + digit + ": nerulat, programul nu a putut fi pornit - 0 puncte\n");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Request request = readCommandLine(argc, argv);
+    if (request.program.empty()) refuse("lipseste programul concurentului");
+    if (!isDirectory(request.tests)) refuse("folderul testelor nu exista: " + request.tests);
+    if (request.name.empty()) refuse("lipseste numele concurentului");
+    if (hasBlank(request.name))
+        refuse("numele concurentului nu poate contine spatii sau caractere de control: \"" + request.name + "\"");
+    KitPrograms kit{ownFolder()};
+    for (const std::string& program : {kit.runner(), kit.checker(*taskNamed("job"))}) {
+        if (::access(program.c_str(), X_OK) != 0) refuse("lipseste " + program + " (construiti trusa intai)");
+    }
+    std::vector<TestFiles> tests = findTests(request.tests);
+    if (tests.empty()) refuse("niciun test in " + request.tests + " (se cauta perechi k.in si k.OUT)");
+
+    CellJob job;
+    job.task = taskNamed("job");
+    job.sheetName = request.name;
+    job.program = request.program;
+    job.tests = tests;
+    job.directory = contestDirectory(request.directory);
+    std::string records = temporaryFolder("grade-job-record");
+    job.recordPath = records + "/run-record";
+    job.showOutput = true;
+    bool kitFailed = false;
+    CellHooks hooks{showTest, [&](const GradedTest& graded) { showOutcome(graded, kitFailed); }};
+    gradeCell(kit, job, hooks);
+    removeAll(records);
+
+    kit::say("=== Borderoul (borderou.rez) ===\n");
+    kit::say(readWhole(scoreFile(job.directory, "borderou.rez")));
+    int total = 0;
+    pointsIn(readWhole(scoreFile(job.directory, "PUNCTAJ.TXT")), total);
+    kit::say("Total PUNCTAJ.TXT: " + kit::formatInteger(total) + " puncte\n");
+    kit::say("Directorul concursului: " + job.directory + "\n");
+    return kitFailed ? 1 : 0;
+}

@@ -1,0 +1,41 @@
+// Grading a contest in three steps, so that each can also run on its own (the internal modes
+// of grade-contest): the plan of cells, grading each cell into RESULTS, and finishing: every run
+// whose outcome the load may have changed graded again alone, then the standings.
+//
+//   RESULTS/<contestant>/<task>/       the cell's contest directory, as grade-job leaves it
+//   RESULTS/<contestant>/<task>.cell   the cell's record (cellfile.h)
+#pragma once
+
+#include "cell.h"
+#include "layout.h"
+
+#include <string>
+#include <vector>
+
+namespace contest {
+
+struct Grading {
+    Contest contest;
+    KitPrograms kit;
+    std::string results;  // an absolute path
+};
+
+// The CPUs this process may run on, in order.
+std::vector<int> usableCpus();
+
+// Grades the cell afresh (its folder and record started anew) and writes its record.
+void gradeAndRecord(const Grading& grading, const Cell& cell, int cpu);
+
+// Every cell, each worker pinned to its CPU and taking the next cell as it is free.
+void gradeSideBySide(const Grading& grading, const std::vector<Cell>& cells, const std::vector<int>& cpus);
+
+// A run whose outcome the load of other runs may have changed: a time-out, a time within 10 %
+// of the limit, or a wall time over 1.2 times its CPU time by a tick or more.
+bool loadMayHaveChanged(const RunResult& run);
+
+// Gathers the records of the cells, grades every run that confirmAlone asks for again alone,
+// writes the records back and the standings. Returns false when the kit failed on some run or
+// some cell has no record; each such is said in one line on standard error.
+bool finishGrading(const Grading& grading, const std::vector<Cell>& cells, bool confirmAlone);
+
+}  // namespace contest

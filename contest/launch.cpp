@@ -1,0 +1,138 @@
+#include "launch.h"
+
+#include "process.h"
+#include "stop.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace contest {
+
+namespace {
+
+bool sameName(const std::string& entry, const std::string& setting) {
+    auto end = setting.find('=');
+    return entry.compare(0, end + 1, setting, 0, end + 1) == 0;
+}
+
+// The caller's environment with the settings in place of entries of the same names.
+std::vector<std::string> environmentWith(const std::vector<std::string>& settings) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        bool replaced = false;
+        for (const auto& setting : settings) replaced = replaced || sameName(*entry, setting);
+        if (!replaced) entries.emplace_back(*entry);
+    }
+    entries.insert(entries.end(), settings.begin(), settings.end());
+    return entries;
+}
+
+// Standard output shown the way a shell shows a command's captured output: the trailing line
+// feeds dropped and one put back, nothing at all for no output.
+class Shown {
+public:
+    void add(const char* bytes, size_t count) {
+        std::string now;
+        for (size_t i = 0; i < count; ++i) {
+            if (bytes[i] == '\n') {
+                ++heldLineFeeds_;
+                continue;
+            }
+            now.append(heldLineFeeds_, '\n');
+            heldLineFeeds_ = 0;
+            now.push_back(bytes[i]);
+            any_ = true;
+        }
+        kit::say(now);
+    }
+    void finish() {
+        if (any_ || heldLineFeeds_ > 0) kit::say("\n");
+    }
+
+private:
+    size_t heldLineFeeds_ = 0;
+    bool any_ = false;
+};
+
+void keepTail(std::string& kept, const char* bytes, size_t count) {
+    kept.append(bytes, count);
+    if (kept.size() > 2 * OutputKept) kept.erase(0, kept.size() - OutputKept);
+}
+
+[[noreturn]] void startChild(const Launch& what, const kit::ArgumentVector& arguments,
+                             const kit::ArgumentVector& environment, const cpu_set_t* cpus, int output,
+                             int report) {
+    kit::resetSignalsForChild();
+    int err = 0;
+    if (cpus != nullptr && ::sched_setaffinity(0, sizeof *cpus, cpus) != 0) err = errno;
+    if (err == 0 && ::chdir(what.directory.c_str()) != 0) err = errno;
+    int input = err == 0 ? ::open("/dev/null", O_RDONLY) : -1;
+    if (err == 0 && input < 0) err = errno;
+    if (err == 0 && ::dup2(input, 0) < 0) err = errno;
+    if (err == 0 && ::dup2(output, 1) < 0) err = errno;
+    if (err == 0 && !what.showOutput && ::dup2(output, 2) < 0) err = errno;
+    if (err == 0) {
+        ::execve(what.program.c_str(), arguments.data(), environment.data());
+        err = errno;
+    }
+    [[maybe_unused]] ssize_t written = ::write(report, &err, sizeof err);
+    ::_exit(127);
+}
+
+}  // namespace
+
+Ended launch(const Launch& what) {
+    kit::ArgumentVector arguments(what.arguments);
+    kit::ArgumentVector environment(environmentWith(what.settings));
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (what.cpu >= 0) CPU_SET(what.cpu, &cpus);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) kit::systemError(errno, kit::Operation::Start);
+    kit::StartReport report;
+
+    auto started = std::chrono::steady_clock::now();
+    pid_t pid = ::fork();
+    if (pid < 0) kit::systemError(errno, kit::Operation::Start);
+    if (pid == 0) startChild(what, arguments, environment, what.cpu >= 0 ? &cpus : nullptr, ends[1], report.writeFd());
+    ::close(ends[1]);
+
+    Ended ended;
+    Shown shown;
+    char block[65536];
+    for (;;) {
+        ssize_t got = ::read(ends[0], block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) kit::systemError(errno, kit::Operation::Read);
+        if (got == 0) break;
+        if (what.showOutput) shown.add(block, static_cast<size_t>(got));
+        keepTail(ended.output, block, static_cast<size_t>(got));
+    }
+    ::close(ends[0]);
+    ended.startError = report.failure();
+
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR) kit::systemError(errno, kit::Operation::Start);
+    }
+    auto took = std::chrono::steady_clock::now() - started;
+    if (what.showOutput) shown.finish();
+    if (ended.output.size() > OutputKept) ended.output.erase(0, ended.output.size() - OutputKept);
+    ended.wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    auto ms = [](const timeval& t) { return static_cast<long>(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    ended.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    ended.memoryKib = usage.ru_maxrss;
+    if (WIFEXITED(status)) ended.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
+    return ended;
+}
+
+}  // namespace contest

@@ -1,0 +1,35 @@
+// Starting the runner for one test: in the cell's directory, optionally pinned to one CPU, with
+// the environment it needs, and waiting for it while its output is shown or kept.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace contest {
+
+struct Launch {
+    std::string program;                // the path of the program to start
+    std::vector<std::string> arguments;  // argument 0 included
+    std::string directory;              // its current directory
+    std::vector<std::string> settings;  // "NAME=value" entries in place of the caller's
+    int cpu = -1;                       // pinned to this CPU when 0 or more
+    bool showOutput = false;            // standard output shown as it comes (and kept all the same)
+};
+
+struct Ended {
+    int startError = 0;  // the errno of a start that failed; the rest is then of no use
+    int exitStatus = -1;  // -1 when a signal ended it
+    int signal = 0;
+    long wallMs = 0;
+    long cpuMs = 0;       // the program and every child it waited for
+    long memoryKib = 0;   // the largest of them
+    std::string output;   // the last OutputKept bytes of its standard output (and error, when not shown)
+};
+
+inline constexpr size_t OutputKept = 16384;
+
+// Starts the program and waits for it; a failure of the system calls around the start (a pipe,
+// the wait) stops grading with the run-time error line.
+Ended launch(const Launch& what);
+
+}  // namespace contest

@@ -1,0 +1,65 @@
+// The contest folder: one folder per task with its tests, and contestants/<name>/ holding each
+// contestant's programs, named after the tasks.
+//
+//   CONTEST/job/1.in, CONTEST/job/1.OUT, ...        a test is a digit k with both k.in and k.OUT
+//   CONTEST/contestants/Ana/job (or JOB.EXE, ...)   Ana's program for the job task
+//
+// Names are matched without regard to case, and a program may end in ".exe". Entries of
+// contestants/ whose names begin with "." are not contestants.
+#pragma once
+
+#include "tasks.h"
+
+#include <string>
+#include <vector>
+
+namespace contest {
+
+struct TestFiles {
+    int digit = 0;
+    std::string input;      // the path of k.in, in whatever spelling it has
+    std::string reference;  // the path of k.OUT
+};
+
+struct TaskFolder {
+    const TaskKind* kind = nullptr;
+    std::string folder;
+    std::vector<TestFiles> tests;  // by digit
+};
+
+struct Contestant {
+    std::string name;
+    std::vector<std::string> programs;  // one per task of the contest, "" when not submitted
+};
+
+struct Contest {
+    std::string folder;
+    std::vector<TaskFolder> tasks;
+    std::vector<Contestant> contestants;  // in byte order of their names
+};
+
+// One (contestant, task) of the contest: graded whole, its tests in order.
+struct Cell {
+    size_t contestant = 0;
+    size_t task = 0;
+};
+
+// The tests of a folder: the digits k for which it holds both k.in and k.OUT.
+std::vector<TestFiles> findTests(const std::string& folder);
+
+// The entry of the folder that the name means, a directory, without regard to case; "" if none.
+std::string findDirectory(const std::string& parent, const std::string& name);
+
+// What to grade: the tasks named (all whose folders exist when none are named) and the
+// contestants named (all when none are). A folder that cannot be used is described in problem
+// and the contest returned is empty.
+struct Selection {
+    std::vector<std::string> tasks;
+    std::vector<std::string> contestants;
+};
+Contest readContest(const std::string& folder, const Selection& selection, std::string& problem);
+
+// Every cell, contestant by contestant, tasks in the contest's order.
+std::vector<Cell> planOf(const Contest& contest);
+
+}  // namespace contest

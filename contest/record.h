@@ -1,0 +1,23 @@
+// The run record the runner writes for one test when KIT_RUN_RECORD names a file: one
+// "key: value" line per fact (ticks, wall-ms, cpu-ms, memory-kib, exit-status or exit-signal,
+// ended-by, answer, confinement). It lies outside the box, so the contestant cannot touch it.
+#pragma once
+
+#include <string>
+
+namespace contest {
+
+struct RunRecord {
+    bool present = false;  // the runner wrote the file
+    int ticks = 0;
+    long wallMs = 0;
+    long cpuMs = 0;
+    long memoryKib = 0;
+    std::string endedBy;  // itself, time-out, interrupt, not-started, memory, processes, ...
+    std::string answer;   // brought-back or absent
+};
+
+// The record in the file; not present when there is none. The file is removed once read.
+RunRecord takeRunRecord(const std::string& path);
+
+}  // namespace contest

@@ -1,0 +1,310 @@
+// results.csv: one row per run, written and read back exactly.
+//
+// Columns: contestant, task, test, verdict, points, ticks, wall_ms, cpu_ms, memory_kib, ended_by,
+// confirmed_alone, first_difference. The text fields are always in double quotes (RFC 4180, a
+// quote doubled), so a name or a difference holding commas, quotes or line ends reads back as it
+// was; the numbers are plain decimal; confirmed_alone is yes or no. Rows end with LF.
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "numbers.h"
+#include "standings.h"
+#include "standings_parts.h"
+#include "stop.h"
+
+namespace contest {
+
+namespace {
+
+constexpr std::array<std::pair<Verdict, std::string_view>, 6> VerdictWords{{
+    {Verdict::Correct, "correct"},
+    {Verdict::Wrong, "wrong"},
+    {Verdict::Absent, "absent"},
+    {Verdict::TimeOut, "time-out"},
+    {Verdict::NotSubmitted, "not-submitted"},
+    {Verdict::NotStarted, "not-started"},
+}};
+
+constexpr std::array<std::string_view, 12> Columns{
+    "contestant", "task",       "test",     "verdict",         "points",          "ticks",
+    "wall_ms",    "cpu_ms",     "memory_kib", "ended_by",      "confirmed_alone", "first_difference",
+};
+
+std::string headerLine() {
+    std::string line;
+    for (size_t i = 0; i < Columns.size(); ++i) {
+        if (i > 0) line += ',';
+        line += Columns[i];
+    }
+    return line;
+}
+
+void appendRow(std::string& out, const RunResult& run) {
+    auto number = [&out](long long value) { out += ',' + kit::formatInteger(value); };
+    out += csvQuoted(run.contestant);
+    out += ',';
+    out += csvQuoted(run.task);
+    number(run.test);
+    out += ',';
+    out += verdictWord(run.verdict);
+    number(run.points);
+    number(run.ticks);
+    number(run.wallMs);
+    number(run.cpuMs);
+    number(run.memoryKib);
+    out += ',';
+    out += csvQuoted(run.endedBy);
+    out += run.confirmedAlone ? ",yes," : ",no,";
+    out += csvQuoted(run.firstDifference);
+    out += '\n';
+}
+
+// Splits CSV text into records of fields, noting the line each record starts on.
+class CsvReader {
+public:
+    explicit CsvReader(std::string_view text) : text_(text) {}
+
+    bool atEnd() const { return position_ >= text_.size(); }
+    int line() const { return recordLine_; }
+    const std::string& error() const { return error_; }
+
+    // The next record; false (with error() set) when it is malformed.
+    bool next(std::vector<std::string>& fields) {
+        fields.clear();
+        recordLine_ = line_;
+        for (;;) {
+            std::string field;
+            if (!readField(field)) return false;
+            fields.push_back(std::move(field));
+            if (atEnd()) return true;
+            char c = text_[position_++];
+            if (c == ',') continue;
+            if (c == '\n') {
+                ++line_;
+                return true;
+            }
+            return fail("a field goes on after its closing quote");
+        }
+    }
+
+private:
+    bool fail(std::string text) {
+        error_ = std::move(text);
+        return false;
+    }
+
+    bool readField(std::string& field) {
+        if (!atEnd() && text_[position_] == '"') return readQuoted(field);
+        while (!atEnd()) {
+            char c = text_[position_];
+            if (c == ',' || c == '\n') break;
+            if (c == '\r' && position_ + 1 < text_.size() && text_[position_ + 1] == '\n') {
+                ++position_;  // a CR LF line end, as a spreadsheet may save it
+                break;
+            }
+            if (c == '"') return fail("a quote inside a field that does not begin with one");
+            if (c == '\r') return fail("a CR outside quotes");
+            field += c;
+            ++position_;
+        }
+        return true;
+    }
+
+    bool readQuoted(std::string& field) {
+        ++position_;
+        for (;;) {
+            if (atEnd()) return fail("a quoted field is never closed");
+            char c = text_[position_++];
+            if (c == '"') {
+                if (!atEnd() && text_[position_] == '"') {
+                    field += '"';
+                    ++position_;
+                    continue;
+                }
+                if (position_ + 1 < text_.size() && text_[position_] == '\r' &&
+                    text_[position_ + 1] == '\n') {
+                    ++position_;
+                }
+                return true;
+            }
+            if (c == '\n') ++line_;
+            field += c;
+        }
+    }
+
+    std::string_view text_;
+    size_t position_ = 0;
+    int line_ = 1;
+    int recordLine_ = 1;
+    std::string error_;
+};
+
+// A number as formatInteger writes it: no sign but "-", no leading zero, nothing else.
+std::optional<long long> canonicalNumber(const std::string& text) {
+    auto value = kit::parseInteger(text);
+    if (!value || kit::formatInteger(*value) != text) return std::nullopt;
+    return *value;
+}
+
+std::string lineError(int line, std::string_view what) {
+    return "line " + kit::formatInteger(line) + ": " + std::string(what);
+}
+
+// The run of one record of the right width, or the reason it is not one.
+std::optional<RunResult> runFromFields(const std::vector<std::string>& fields, std::string& why) {
+    RunResult run;
+    run.contestant = fields[0];
+    run.task = fields[1];
+    auto verdict = verdictFromWord(fields[3]);
+    if (!verdict) {
+        why = "the verdict is not one of correct, wrong, absent, time-out, not-submitted, "
+              "not-started";
+        return std::nullopt;
+    }
+    run.verdict = *verdict;
+    struct NumberColumn {
+        size_t column;
+        long long* value;
+    };
+    long long test = 0, points = 0, ticks = 0;
+    long long wall = 0, cpu = 0, memory = 0;
+    for (NumberColumn number : {NumberColumn{2, &test}, {4, &points}, {5, &ticks}, {6, &wall},
+                                {7, &cpu}, {8, &memory}}) {
+        auto value = canonicalNumber(fields[number.column]);
+        if (!value) {
+            why = std::string(Columns[number.column]) + " is not a decimal integer";
+            return std::nullopt;
+        }
+        *number.value = *value;
+    }
+    run.test = static_cast<int>(test);
+    run.points = static_cast<int>(points);
+    run.ticks = static_cast<int>(ticks);
+    run.wallMs = static_cast<long>(wall);
+    run.cpuMs = static_cast<long>(cpu);
+    run.memoryKib = static_cast<long>(memory);
+    run.endedBy = fields[9];
+    if (fields[10] != "yes" && fields[10] != "no") {
+        why = "confirmed_alone is neither yes nor no";
+        return std::nullopt;
+    }
+    run.confirmedAlone = fields[10] == "yes";
+    run.firstDifference = fields[11];
+    return run;
+}
+
+}  // namespace
+
+std::string_view verdictWord(Verdict verdict) {
+    for (const auto& [value, word] : VerdictWords) {
+        if (value == verdict) return word;
+    }
+    return "unknown";
+}
+
+std::optional<Verdict> verdictFromWord(std::string_view word) {
+    for (const auto& [value, known] : VerdictWords) {
+        if (known == word) return value;
+    }
+    return std::nullopt;
+}
+
+std::string csvQuoted(std::string_view text) {
+    std::string field = "\"";
+    for (char c : text) {
+        if (c == '"') field += '"';
+        field += c;
+    }
+    field += '"';
+    return field;
+}
+
+std::string csvField(std::string_view text) {
+    if (text.empty() || text.find_first_of(",\"\r\n") != std::string_view::npos) {
+        return csvQuoted(text);
+    }
+    return std::string(text);
+}
+
+FileRead readWholeFile(const std::string& path) {
+    FileRead file;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        file.error = errno;
+        file.operation = kit::Operation::Open;
+        return file;
+    }
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            file.error = errno;
+            ::close(fd);
+            return file;
+        }
+        if (n == 0) break;
+        file.bytes.append(buffer, static_cast<size_t>(n));
+    }
+    if (::close(fd) != 0) {
+        file.error = errno;
+        file.operation = kit::Operation::Close;
+    }
+    return file;
+}
+
+std::string resultsCsvText(const Results& results) {
+    std::string out = headerLine() + '\n';
+    for (const RunResult& run : results) appendRow(out, run);
+    return out;
+}
+
+ResultsParse parseResultsCsv(std::string_view text) {
+    ResultsParse parse;
+    CsvReader reader(text);
+    std::vector<std::string> fields;
+    if (reader.atEnd()) {
+        parse.error = "empty, not even the header line";
+        return parse;
+    }
+    if (!reader.next(fields)) {
+        parse.error = lineError(reader.line(), reader.error());
+        return parse;
+    }
+    std::vector<std::string> header(Columns.begin(), Columns.end());
+    if (fields != header) {
+        parse.error = lineError(1, "the header is not " + headerLine());
+        return parse;
+    }
+    while (!reader.atEnd()) {
+        if (!reader.next(fields)) {
+            parse.error = lineError(reader.line(), reader.error());
+            return parse;
+        }
+        if (fields.size() != Columns.size()) {
+            parse.error = lineError(reader.line(), kit::formatInteger(static_cast<long long>(fields.size())) +
+                                                       " fields, 12 expected");
+            return parse;
+        }
+        std::string why;
+        auto run = runFromFields(fields, why);
+        if (!run) {
+            parse.error = lineError(reader.line(), why);
+            return parse;
+        }
+        parse.results.push_back(std::move(*run));
+    }
+    return parse;
+}
+
+Results readResults(const std::string& resultsCsv) {
+    FileRead file = readWholeFile(resultsCsv);
+    if (file.error != 0) kit::systemError(file.error, file.operation);
+    ResultsParse parse = parseResultsCsv(file.bytes);
+    if (!parse.error.empty()) kit::refuseData(displayText(resultsCsv) + ": " + parse.error);
+    return std::move(parse.results);
+}
+
+}  // namespace contest

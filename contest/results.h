@@ -1,0 +1,37 @@
+// One graded run of a contest, as grade-contest records it and the standings show it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace contest {
+
+// What a run earned; written in results.csv by these words.
+enum class Verdict {
+    Correct,       // "correct": the checker gave the test's points
+    Wrong,         // "wrong": the checker gave 0 points for the answer
+    Absent,        // "absent": no answer file was brought back
+    TimeOut,       // "time-out": the time limit struck
+    NotSubmitted,  // "not-submitted": the contestant has no program for the task
+    NotStarted,    // "not-started": the program could not be started
+};
+
+struct RunResult {
+    std::string contestant;
+    std::string task;              // "job", "zumbarel", "expresie"
+    int test = 0;                  // the test's digit
+    Verdict verdict = Verdict::NotSubmitted;
+    int points = 0;
+    int ticks = 0;
+    long wallMs = 0;
+    long cpuMs = 0;
+    long memoryKib = 0;
+    std::string endedBy;           // the run record's ended-by ("itself", "time-out", "memory", ...)
+    bool confirmedAlone = false;   // graded again alone after the parallel pass; this result stands
+    std::string firstDifference;   // for a wrong answer: the checker's "Tu:" and "OK:" lines, as text
+};
+
+// Every run of a contest, in the order contestant, task, test.
+using Results = std::vector<RunResult>;
+
+}  // namespace contest

@@ -1,0 +1,152 @@
+// standings.txt, the table a person reads in a terminal, and the safe display of hostile text.
+#include <algorithm>
+
+#include "numbers.h"
+#include "standings_parts.h"
+
+namespace contest {
+
+namespace {
+
+struct CodePoint {
+    char32_t value = 0;
+    size_t length = 0;  // 0 when the bytes at the place are not valid UTF-8
+};
+
+// The code point that starts at position; overlong forms, surrogates and values past U+10FFFF
+// are not valid.
+CodePoint decodeAt(std::string_view text, size_t position) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[position + i]); };
+    unsigned char lead = byte(0);
+    if (lead < 0x80) return {lead, 1};
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || position + length > text.size()) return {};
+    char32_t value = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return {};
+        value = (value << 6) | (byte(i) & 0x3F);
+    }
+    constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < Smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {};
+    return {value, length};
+}
+
+bool needsEscape(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == 0x061C ||
+           c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+std::string hexDigits(unsigned long value, int width) {
+    static const char Digits[] = "0123456789ABCDEF";
+    std::string out;
+    do {
+        out.insert(out.begin(), Digits[value % 16]);
+        value /= 16;
+    } while (value > 0 || static_cast<int>(out.size()) < width);
+    return out;
+}
+
+bool isWide(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
+           (c >= 0x3041 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+           (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+bool isCombining(char32_t c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+           (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+           (c >= 0xFE20 && c <= 0xFE2F) || c == 0x200B || c == 0x200C || c == 0x200D ||
+           (c >= 0xFE00 && c <= 0xFE0F);
+}
+
+std::string padRight(const std::string& displayed, size_t width) {
+    size_t used = displayWidth(displayed);
+    return displayed + std::string(width > used ? width - used : 0, ' ');
+}
+
+std::string padLeft(const std::string& displayed, size_t width) {
+    size_t used = displayWidth(displayed);
+    return std::string(width > used ? width - used : 0, ' ') + displayed;
+}
+
+}  // namespace
+
+std::string displayText(std::string_view text) {
+    std::string out;
+    size_t position = 0;
+    while (position < text.size()) {
+        unsigned char byte = static_cast<unsigned char>(text[position]);
+        CodePoint point = decodeAt(text, position);
+        if (point.length == 0 || byte < 0x20 || byte == 0x7F) {
+            out += "\\x" + hexDigits(byte, 2);
+            ++position;
+            continue;
+        }
+        if (needsEscape(point.value)) {
+            out += "\\u{" + hexDigits(point.value, 4) + "}";
+        } else if (byte == '\\') {
+            out += "\\\\";
+        } else {
+            out.append(text.substr(position, point.length));
+        }
+        position += point.length;
+    }
+    return out;
+}
+
+size_t displayWidth(std::string_view displayed) {
+    size_t width = 0;
+    size_t position = 0;
+    while (position < displayed.size()) {
+        CodePoint point = decodeAt(displayed, position);
+        if (point.length == 0) {  // not displayText's result; count the byte as one column
+            ++width;
+            ++position;
+            continue;
+        }
+        width += isCombining(point.value) ? 0 : isWide(point.value) ? 2 : 1;
+        position += point.length;
+    }
+    return width;
+}
+
+// rank, contestant, one column per task, total; numbers to the right, names to the left, two
+// blanks between columns, a rule under the header, no blank at the end of a line.
+std::string standingsTextTable(const Table& table) {
+    std::vector<std::string> header{"rank", "contestant"};
+    for (const std::string& task : table.tasks) header.push_back(displayText(task));
+    header.push_back("total");
+    std::vector<std::vector<std::string>> lines{header};
+    for (const Standing& row : table.rows) {
+        std::vector<std::string> cells{kit::formatInteger(row.rank), displayText(row.name)};
+        for (long long points : row.taskPoints) cells.push_back(kit::formatInteger(points));
+        cells.push_back(kit::formatInteger(row.total));
+        lines.push_back(std::move(cells));
+    }
+    std::vector<size_t> widths(header.size(), 0);
+    for (const auto& cells : lines) {
+        for (size_t i = 0; i < cells.size(); ++i) widths[i] = std::max(widths[i], displayWidth(cells[i]));
+    }
+    std::vector<std::string> rule;
+    for (size_t width : widths) rule.push_back(std::string(width, '-'));
+    lines.insert(lines.begin() + 1, rule);
+
+    std::string out;
+    for (const auto& cells : lines) {
+        std::string line;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0) line += "  ";
+            bool name = i == 1;
+            line += name ? padRight(cells[i], widths[i]) : padLeft(cells[i], widths[i]);
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line + '\n';
+    }
+    return out;
+}
+
+}  // namespace contest

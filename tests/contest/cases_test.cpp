@@ -1,0 +1,112 @@
+// grade-contest end to end on the small contests of cases/: each folder holds contest/ (the
+// tasks' folders and their tests), contestants.txt (name, program file, program: contest_cases.h),
+// expected.txt (name, task, test, verdict, points and, when given, whether confirmed alone, one
+// run a line: every run of the results and no other), optionally args.txt (more arguments, one a
+// line), status.txt (the exit status, 0 when absent) and sheets/<name>/<task>/<file> (files the
+// cell's contest directory must hold exactly). The contest and results folders have a blank in
+// their paths, as every program path then has.
+#include "contest_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace contesttest;
+
+namespace {
+
+const fs::path CasesDir = KIT_CONTEST_CASES_DIR;
+
+std::vector<std::string> caseNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(CasesDir)) {
+        if (entry.is_directory()) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> linesOf(const fs::path& file) {
+    std::vector<std::string> lines;
+    if (!fs::exists(file)) return lines;
+    std::istringstream text(testsupport::readWhole(file));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream text(line);
+    for (std::string field; std::getline(text, field, '\t');) fields.push_back(field);
+    return fields;
+}
+
+const char* wordOf(contest::Verdict verdict) {
+    switch (verdict) {
+    case contest::Verdict::Correct: return "correct";
+    case contest::Verdict::Wrong: return "wrong";
+    case contest::Verdict::Absent: return "absent";
+    case contest::Verdict::TimeOut: return "time-out";
+    case contest::Verdict::NotSubmitted: return "not-submitted";
+    case contest::Verdict::NotStarted: return "not-started";
+    }
+    return "?";
+}
+
+class ContestCase : public testing::TestWithParam<std::string> {
+protected:
+    testsupport::ScratchDirectory scratch{"kit-contest-case"};
+    fs::path contest = scratch.path() / "con test";
+    fs::path results = scratch.path() / "re sults";
+    fs::path source = CasesDir / GetParam();
+};
+
+TEST_P(ContestCase, GradesEveryRunAsExpected) {
+    fs::copy(source / "contest", contest, fs::copy_options::recursive);
+    addContestants(contest, readEntries(source / "contestants.txt"));
+    std::vector<std::string> args = {contest.string(), "-o", results.string()};
+    for (const auto& extra : linesOf(source / "args.txt")) args.push_back(extra);
+
+    testsupport::ProgramRun run = gradeContest(args, scratch.path());
+
+    auto status = linesOf(source / "status.txt");
+    EXPECT_EQ(run.status, status.empty() ? 0 : std::stoi(status[0])) << run.out << run.err;
+    ASSERT_TRUE(fs::exists(results / "results.csv")) << run.out << run.err;
+    auto runs = resultsOf(results);
+    auto expected = linesOf(source / "expected.txt");
+    EXPECT_EQ(runs.size(), expected.size());
+    for (const auto& line : expected) {
+        auto f = fieldsOf(line);
+        ASSERT_GE(f.size(), 5U) << line;
+        RunKey key{unescapedName(f[0]), f[1], std::stoi(f[2])};
+        SCOPED_TRACE(line);
+        auto found = runs.find(key);
+        ASSERT_NE(found, runs.end());
+        EXPECT_STREQ(wordOf(found->second.verdict), f[3].c_str());
+        EXPECT_EQ(found->second.points, std::stoi(f[4]));
+        if (f.size() > 5) {
+            EXPECT_EQ(found->second.confirmedAlone ? "yes" : "no", f[5]);
+        }
+    }
+    if (fs::exists(source / "sheets")) {
+        for (const auto& entry : fs::recursive_directory_iterator(source / "sheets")) {
+            if (!entry.is_regular_file()) continue;
+            fs::path relative = fs::relative(entry.path(), source / "sheets");
+            SCOPED_TRACE(relative.string());
+            EXPECT_EQ(testsupport::readWhole(results / relative), testsupport::readWhole(entry.path()));
+        }
+    }
+    for (const auto& file : {"standings.txt", "standings.csv", "standings.html"}) EXPECT_TRUE(fs::exists(results / file));
+}
+
+std::string caseTestName(const testing::TestParamInfo<std::string>& info) {
+    std::string name;
+    for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ContestCase, testing::ValuesIn(caseNames()), caseTestName);
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "contest_cases.h"
+
+#include "escape.h"
+#include "standings.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace contesttest {
+
+namespace {
+
+std::string programPath(const std::string& spec) {
+    auto colon = spec.find(':');
+    std::string kind = spec.substr(0, colon);
+    std::string name = colon == std::string::npos ? "" : spec.substr(colon + 1);
+    if (kind == "kit") return BinDir + "/" + name;
+    if (kind == "example") return std::string(KIT_EXAMPLES_DIR) + "/" + name;
+    if (kind == "helper") return std::string(KIT_CONTEST_HELPERS_DIR) + "/" + name;
+    throw std::runtime_error("no such program: " + spec);
+}
+
+}  // namespace
+
+std::string unescapedName(const std::string& name) {
+    std::string original;
+    if (!contest::unescaped(name, original)) throw std::runtime_error("badly escaped name: " + name);
+    return original;
+}
+
+void addContestants(const fs::path& contest, const std::vector<Entry>& entries) {
+    for (const auto& entry : entries) {
+        fs::path folder = contest / "contestants" / unescapedName(entry.name);
+        fs::create_directories(folder);
+        if (entry.program == "-") continue;
+        fs::path where = folder / entry.file;
+        if (entry.program == "folder") {
+            fs::create_directories(where);
+        } else if (entry.program.rfind("plain:", 0) == 0) {
+            testsupport::writeFile(where, entry.program.substr(6));
+        } else {
+            fs::create_symlink(programPath(entry.program), where);
+        }
+    }
+}
+
+std::vector<Entry> readEntries(const fs::path& file) {
+    std::vector<Entry> entries;
+    std::istringstream lines(testsupport::readWhole(file));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        Entry entry;
+        std::getline(fields, entry.name, '\t');
+        std::getline(fields, entry.file, '\t');
+        std::getline(fields, entry.program, '\t');
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::map<RunKey, contest::RunResult> resultsOf(const fs::path& results) {
+    std::map<RunKey, contest::RunResult> runs;
+    for (const auto& run : contest::readResults((results / "results.csv").string()))
+        runs[{run.contestant, run.task, run.test}] = run;
+    return runs;
+}
+
+testsupport::ProgramRun gradeContest(const std::vector<std::string>& args, const fs::path& directory) {
+    return testsupport::runProgram(GradeContest, args, directory);
+}
+
+}  // namespace contesttest

@@ -1,0 +1,42 @@
+// What the grade-contest tests share: building a contest folder from a case's description, and
+// running grade-contest and reading its results back.
+#pragma once
+
+#include "results.h"
+#include "support.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace contesttest {
+
+namespace fs = std::filesystem;
+
+const std::string BinDir = KIT_BIN_DIR;
+const std::string GradeContest = BinDir + "/grade-contest";
+
+// One program of a contestant: "kit:NAME" a program of build/bin, "example:NAME" one of
+// build/examples, "helper:NAME" a helper of these tests, "plain:TEXT" a file of that text that may
+// not be run, "folder" a folder where the program would stand, "-" none.
+struct Entry {
+    std::string name;  // escaped as grade-contest --plan prints it
+    std::string file;  // the program's file name in the contestant's folder
+    std::string program;
+};
+
+// Makes CONTEST/contestants/<name>/<file> for every entry, the programs as symbolic links.
+void addContestants(const fs::path& contest, const std::vector<Entry>& entries);
+std::vector<Entry> readEntries(const fs::path& file);
+
+// contestant, task, test
+using RunKey = std::tuple<std::string, std::string, int>;
+std::map<RunKey, contest::RunResult> resultsOf(const fs::path& results);
+
+std::string unescapedName(const std::string& name);
+
+testsupport::ProgramRun gradeContest(const std::vector<std::string>& args, const fs::path& directory);
+
+}  // namespace contesttest

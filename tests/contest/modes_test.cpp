@@ -1,0 +1,170 @@
+// grade-contest's command line: what it refuses, the same verdicts at every width, and the
+// internal modes (plan, cell, finish) giving what one local grading gives.
+#include "contest_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace contesttest;
+using testsupport::readWhole;
+using testsupport::writeFile;
+
+namespace {
+
+const std::string StartAtTwo = "3 2 0 1\r\n10 5\r\n30 3\r\n";  // answer 110
+const std::string StartAtOne = "3 1 0 1 10 5 30 3\r\n";      // answer 140
+
+class GradeContest : public testing::Test {
+protected:
+    void SetUp() override {
+        writeFile(contest / "job/1.in", StartAtTwo);
+        writeFile(contest / "job/1.OUT", "110\r\n");
+        writeFile(contest / "job/2.in", StartAtOne);
+        writeFile(contest / "job/2.OUT", "140\r\n");
+    }
+    testsupport::ProgramRun grade(const std::vector<std::string>& args) { return gradeContest(args, root); }
+
+    testsupport::ScratchDirectory scratch{"kit-grade-contest"};
+    fs::path root = scratch.path();
+    fs::path contest = root / "contest";
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(GradeContest, RefusesWhatNamesNothingUsable) {
+    addContestants(contest, {{"Ana", "job", "kit:job"}});
+    writeFile(root / "full/kept", "x");
+    fs::create_directories(root / "bare/job");
+    const std::vector<std::vector<std::string>> commandLines = {
+        {},
+        {"no-such-contest", "-o", "out"},
+        {"bare", "-o", "out"},                       // no contestants/ folder
+        {"contest", "-o", "full"},                   // results not empty
+        {"contest", "-o", "out", "--tasks", "chess"},
+        {"contest", "-o", "out", "--tasks", "zumbarel"},  // no such task folder
+        {"contest", "-o", "out", "--only", "Nobody"},
+        {"contest", "-o", "out", "-j", "0"},
+        {"contest", "-o", "out", "-j", "many"},
+        {"contest", "-o", "out", "-j", "100000"},
+        {"contest", "-o", "out", "--bogus"},
+        {"contest", "-o"},
+        {"--cell", "contest", "out", "Ana"},
+        {"contest", "--plan"},
+    };
+    for (const auto& args : commandLines) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        testsupport::ProgramRun run = grade(args);
+        EXPECT_EQ(run.status, 64) << run.out << run.err;
+        EXPECT_NE(run.err.find("grade-contest: "), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(root / "out"));
+        EXPECT_EQ(readWhole(root / "full/kept"), "x");
+    }
+}
+
+TEST_F(GradeContest, RefusesAReferenceItsOwnCheckerDoesNotAccept) {
+    addContestants(contest, {{"Ana", "job", "kit:job"}});
+    writeFile(contest / "job/2.OUT", "1.5\r\n");  // not an integer: eval stops at it
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"contest", "-o", "out"},
+                                                 std::vector<std::string>{"--plan", "contest"}}) {
+        testsupport::ProgramRun run = grade(args);
+        EXPECT_EQ(run.status, 65) << run.out << run.err;
+        EXPECT_NE(run.err.find("2.OUT"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fs::exists(root / "out/results.csv"));
+    }
+}
+
+TEST_F(GradeContest, GivesTheSameVerdictsAtEveryWidth) {
+    addContestants(contest, {{"Ana", "job", "kit:job"},
+                             {"Bogdan", "job", "example:wrong"},
+                             {"Carmen", "job", "helper:contest_forger"},
+                             {"Dan", "job", "helper:contest_napper"},
+                             {"Elena", "job", "kit:job"},
+                             {"Florin", "job", "-"},
+                             {"Gina", "job", "example:wrong"},
+                             {"Horia", "job", "kit:job"}});
+    unsigned width = std::max(2U, std::min(4U, std::thread::hardware_concurrency()));
+    testsupport::ProgramRun one = grade({"contest", "-o", "one", "-j", "1"});
+    testsupport::ProgramRun wide = grade({"contest", "-o", "wide", "-j", std::to_string(width)});
+    ASSERT_EQ(one.status, 0) << one.out << one.err;
+    ASSERT_EQ(wide.status, 0) << wide.out << wide.err;
+
+    testsupport::ProgramRun compared = grade({"--compare", "one", "wide"});
+
+    EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
+    EXPECT_EQ(compared.out, "");
+    EXPECT_EQ(resultsOf(root / "one").size(), 16U);
+    EXPECT_EQ(resultsOf(root / "wide").size(), 16U);
+    EXPECT_EQ(readWhole(root / "one/Bogdan/job/borderou.rez"), readWhole(root / "wide/Bogdan/job/borderou.rez"));
+    // The sleeper's runs are the ones the load may have changed: confirmed alone at width only.
+    EXPECT_TRUE((resultsOf(root / "wide")[{"Dan", "job", 1}].confirmedAlone));
+    EXPECT_FALSE((resultsOf(root / "wide")[{"Ana", "job", 1}].confirmedAlone));
+}
+
+TEST_F(GradeContest, InternalModesGiveWhatALocalGradingGives) {
+    addContestants(contest, {{"Ana Maria", "job", "kit:job"},
+                             {"tab\\x09name", "job", "example:wrong"},
+                             {"Dan", "job", "helper:contest_napper"},
+                             {"Emil", "job", "-"}});
+    testsupport::ProgramRun plan = grade({"--plan", "contest"});
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    std::vector<std::string> cells = linesOf(plan.out);
+    EXPECT_EQ(cells, (std::vector<std::string>{"Ana Maria\tjob", "Dan\tjob", "Emil\tjob", "tab\\x09name\tjob"}));
+
+    for (const auto& cell : cells) {
+        auto tab = cell.find('\t');
+        testsupport::ProgramRun graded = grade({"--cell", "contest", "staged", cell.substr(0, tab), cell.substr(tab + 1)});
+        EXPECT_EQ(graded.status, 0) << cell << graded.out << graded.err;
+    }
+    // A cell graded twice is started anew: its lines are not doubled.
+    testsupport::ProgramRun again = grade({"--cell", "contest", "staged", "Ana Maria", "job"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(readWhole(root / "staged/Ana Maria/job/borderou.rez"),
+              "Problema JOB\r\nTESTUL 1 CORECT - 10 puncte\r\nTESTUL 2 CORECT - 10 puncte\r\n");
+    EXPECT_EQ(readWhole(root / "staged/Ana Maria/job/PUNCTAJ.TXT"), "10\r\n10\r\n");
+
+    testsupport::ProgramRun finish = grade({"--finish", "contest", "staged"});
+    ASSERT_EQ(finish.status, 0) << finish.out << finish.err;
+    EXPECT_TRUE((resultsOf(root / "staged")[{"Dan", "job", 2}].confirmedAlone));
+    testsupport::ProgramRun local = grade({"contest", "-o", "local", "-j", "2"});
+    ASSERT_EQ(local.status, 0) << local.err;
+    testsupport::ProgramRun compared = grade({"--compare", "local", "staged"});
+    EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
+    EXPECT_EQ(compared.out, "");
+}
+
+TEST_F(GradeContest, FinishSaysWhichCellWasNeverGraded) {
+    addContestants(contest, {{"Ana", "job", "kit:job"}, {"Bogdan", "job", "kit:job"}});
+    ASSERT_EQ(grade({"--cell", "contest", "staged", "Ana", "job"}).status, 0);
+
+    testsupport::ProgramRun finish = grade({"--finish", "contest", "staged"});
+
+    EXPECT_EQ(finish.status, 1);
+    EXPECT_NE(finish.err.find("Bogdan"), std::string::npos) << finish.err;
+    EXPECT_EQ(resultsOf(root / "staged").size(), 2U);
+}
+
+TEST_F(GradeContest, ComparesTwoGradingsRunByRun) {
+    addContestants(contest, {{"Ana", "job", "kit:job"}});
+    ASSERT_EQ(grade({"contest", "-o", "before", "-j", "1"}).status, 0);
+    fs::remove(contest / "contestants/Ana/job");
+    addContestants(contest, {{"Ana", "job", "example:wrong"}});
+    ASSERT_EQ(grade({"contest", "-o", "after", "-j", "1"}).status, 0);
+
+    testsupport::ProgramRun compared = grade({"--compare", "before", "after"});
+
+    EXPECT_EQ(compared.status, 1);
+    EXPECT_EQ(linesOf(compared.out).size(), 1U) << compared.out;
+    EXPECT_NE(compared.out.find("Ana"), std::string::npos) << compared.out;
+}
+
+}  // namespace

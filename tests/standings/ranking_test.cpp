@@ -1,0 +1,161 @@
+// The ranking and the two tables of contestants: standings.csv and standings.txt, as written.
+#include <gtest/gtest.h>
+
+#include "runs.h"
+#include "standings.h"
+#include "standings_parts.h"
+#include "support.h"
+
+namespace {
+
+using contest::Results;
+using contest::Verdict;
+using standingstest::run;
+
+// Every contestant with one run of the task, worth the points given.
+Results onePerContestant(const std::vector<std::pair<std::string, int>>& points) {
+    Results results;
+    for (const auto& [name, value] : points) {
+        results.push_back(run(name, "job", 0, value > 0 ? Verdict::Correct : Verdict::Wrong, value));
+    }
+    return results;
+}
+
+std::string writtenFile(const Results& results, const std::string& name) {
+    testsupport::ScratchDirectory dir("kit-standings");
+    contest::writeStandings(dir.path().string(), results);
+    return testsupport::readWhole(dir.path() / name);
+}
+
+struct CsvCase {
+    const char* what;
+    Results results;
+    std::string expected;  // standings.csv
+};
+
+void PrintTo(const CsvCase& c, std::ostream* out) { *out << c.what; }
+
+class StandingsCsv : public testing::TestWithParam<CsvCase> {};
+
+TEST_P(StandingsCsv, IsWrittenAsExpected) {
+    EXPECT_EQ(GetParam().expected, writtenFile(GetParam().results, "standings.csv"));
+}
+
+Results tasksOutOfOrder() {
+    return {
+        run("Bea", "expresie", 0, Verdict::Correct, 10),
+        run("Bea", "extra", 0, Verdict::Correct, 5),
+        run("Bea", "zumbarel", 1, Verdict::Correct, 10),
+        run("Bea", "zumbarel", 2, Verdict::TimeOut, 0),
+        run("Bea", "job", 0, Verdict::Correct, 20),
+        run("Cai", "job", 0, Verdict::Correct, 20),
+    };
+}
+
+Results notSubmitted() {
+    return {
+        run("Dan", "job", 0, Verdict::NotSubmitted, 0),
+        run("Dan", "expresie", 0, Verdict::NotSubmitted, 0),
+        run("Eva", "job", 0, Verdict::Correct, 10),
+        run("Eva", "expresie", 0, Verdict::Wrong, 0),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandingsCsv,
+    testing::Values(
+        CsvCase{"ties share a rank and the next rank skips",
+                onePerContestant({{"Dora", 10}, {"Bob", 20}, {"Ana", 30}, {"Cyd", 20}}),
+                "rank,contestant,job,total\n"
+                "1,\"Ana\",30,30\n"
+                "2,\"Bob\",20,20\n"
+                "2,\"Cyd\",20,20\n"
+                "4,\"Dora\",10,10\n"},
+        CsvCase{"all tied, listed by name in byte order",
+                onePerContestant({{"anna", 7}, {"\xC3\x81" "bel", 7}, {"Zoe", 7}, {"zoe", 7}, {"Ana", 7}}),
+                "rank,contestant,job,total\n"
+                "1,\"Ana\",7,7\n"
+                "1,\"Zoe\",7,7\n"
+                "1,\"anna\",7,7\n"
+                "1,\"zoe\",7,7\n"
+                "1,\"\xC3\x81" "bel\",7,7\n"},
+        CsvCase{"a tie below a tie",
+                onePerContestant({{"a", 5}, {"b", 5}, {"c", 3}, {"d", 3}, {"e", 3}, {"f", 0}}),
+                "rank,contestant,job,total\n"
+                "1,\"a\",5,5\n1,\"b\",5,5\n3,\"c\",3,3\n3,\"d\",3,3\n3,\"e\",3,3\n6,\"f\",0,0\n"},
+        CsvCase{"the kit's tasks in contest order, another task after them, a missing task is 0",
+                tasksOutOfOrder(),
+                "rank,contestant,job,zumbarel,expresie,extra,total\n"
+                "1,\"Bea\",20,10,10,5,45\n"
+                "2,\"Cai\",20,0,0,0,20\n"},
+        CsvCase{"a contestant who submitted nothing is ranked with 0",
+                notSubmitted(),
+                "rank,contestant,job,expresie,total\n"
+                "1,\"Eva\",10,0,10\n"
+                "2,\"Dan\",0,0,0\n"},
+        CsvCase{"a hostile name is quoted", onePerContestant({{"Ana, \"Mia\"\nX", 3}}),
+                "rank,contestant,job,total\n1,\"Ana, \"\"Mia\"\"\nX\",3,3\n"},
+        CsvCase{"no runs at all", {}, "rank,contestant,total\n"}),
+    [](const testing::TestParamInfo<CsvCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(Ranking, TotalsAddEveryTestOfEveryTask) {
+    Results results{
+        run("Ana", "job", 0, Verdict::Correct, 10),
+        run("Ana", "job", 1, Verdict::Correct, 10),
+        run("Ana", "zumbarel", 0, Verdict::Wrong, 0),
+        run("Ana", "zumbarel", 1, Verdict::Correct, 10),
+        run("Ana", "expresie", 0, Verdict::Correct, 10),
+    };
+    contest::Table table = contest::rankContestants(results);
+    ASSERT_EQ(1u, table.rows.size());
+    EXPECT_EQ((std::vector<std::string>{"job", "zumbarel", "expresie"}), table.tasks);
+    EXPECT_EQ((std::vector<long long>{20, 10, 10}), table.rows[0].taskPoints);
+    EXPECT_EQ(40, table.rows[0].total);
+    EXPECT_EQ(1, table.rows[0].rank);
+}
+
+TEST(StandingsText, AlignsColumnsAndShowsNamesSafely) {
+    Results results{
+        run("Ana", "job", 0, Verdict::Correct, 100),
+        run("Ana", "expresie", 0, Verdict::Correct, 10),
+        run("\x1b[2Jwipe", "job", 0, Verdict::Correct, 5),
+        run("\x1b[2Jwipe", "expresie", 0, Verdict::Wrong, 0),
+        run("\xE6\x97\xA5\xE6\x9C\xAC", "job", 0, Verdict::Correct, 5),
+        run("\xE6\x97\xA5\xE6\x9C\xAC", "expresie", 0, Verdict::Correct, 10),
+    };
+    std::string expected =
+        "rank  contestant   job  expresie  total\n"
+        "----  -----------  ---  --------  -----\n"
+        "   1  Ana          100        10    110\n"
+        "   2  \xE6\x97\xA5\xE6\x9C\xAC           5        10     15\n"
+        "   3  \\x1B[2Jwipe    5         0      5\n";
+    EXPECT_EQ(expected, writtenFile(results, "standings.txt"));
+}
+
+TEST(StandingsText, NoControlCharacterOfAHostileNameReachesTheTable) {
+    Results results;
+    for (const std::string& name : standingstest::hostileNames()) {
+        results.push_back(run(name, "job", 0, Verdict::Correct, 1));
+    }
+    std::string table = writtenFile(results, "standings.txt");
+    size_t lines = 0;
+    for (char c : table) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '\n') ++lines;
+        else EXPECT_FALSE(byte < 0x20 || byte == 0x7F) << "control byte " << int(byte);
+    }
+    EXPECT_EQ(standingstest::hostileNames().size() + 2, lines);  // the header, the rule, one a name
+}
+
+TEST(StandingsFiles, AllFourAreWrittenWithLineFeedsAlone) {
+    testsupport::ScratchDirectory dir("kit-standings");
+    contest::writeStandings(dir.path().string(), onePerContestant({{"Ana", 10}, {"Bob", 0}}));
+    for (const char* name : {"results.csv", "standings.csv", "standings.txt", "standings.html"}) {
+        std::string text = testsupport::readWhole(dir.path() / name);
+        ASSERT_FALSE(text.empty()) << name;
+        EXPECT_EQ('\n', text.back()) << name;
+        EXPECT_EQ(std::string::npos, text.find('\r')) << name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// results.csv: its exact text, the round trip of hostile fields, and the refusal of a malformed file.
+#include <gtest/gtest.h>
+
+#include "runs.h"
+#include "standings.h"
+#include "standings_parts.h"
+#include "support.h"
+
+namespace {
+
+using contest::Results;
+using contest::RunResult;
+using contest::Verdict;
+using standingstest::run;
+
+const std::string Header =
+    "contestant,task,test,verdict,points,ticks,wall_ms,cpu_ms,memory_kib,ended_by,confirmed_alone,"
+    "first_difference\n";
+
+RunResult measuredRun() {
+    RunResult result = run("Ana, B", "job", 3, Verdict::Wrong, 0);
+    result.ticks = 7;
+    result.wallMs = 412;
+    result.cpuMs = 250;
+    result.memoryKib = 1024;
+    result.confirmedAlone = true;
+    result.firstDifference = "Tu: 1 \"2\"\nOK: 3";
+    return result;
+}
+
+Results readBack(const Results& results) {
+    testsupport::ScratchDirectory dir("kit-standings");
+    contest::writeStandings(dir.path().string(), results);
+    return contest::readResults((dir.path() / "results.csv").string());
+}
+
+TEST(ResultsCsv, HeaderAndRowAreExactlyThese) {
+    RunResult second = run("Bob", "expresie", 0, Verdict::TimeOut, 0);
+    second.endedBy = "time-out";
+    testsupport::ScratchDirectory dir("kit-standings");
+    contest::writeStandings(dir.path().string(), {measuredRun(), second});
+    EXPECT_EQ(Header +
+                  "\"Ana, B\",\"job\",3,wrong,0,7,412,250,1024,\"itself\",yes,\"Tu: 1 \"\"2\"\"\nOK: 3\"\n"
+                  "\"Bob\",\"expresie\",0,time-out,0,0,0,0,0,\"time-out\",no,\"\"\n",
+              testsupport::readWhole(dir.path() / "results.csv"));
+}
+
+TEST(ResultsCsv, EveryVerdictHasItsWord) {
+    const std::pair<Verdict, const char*> words[] = {
+        {Verdict::Correct, "correct"},     {Verdict::Wrong, "wrong"},
+        {Verdict::Absent, "absent"},       {Verdict::TimeOut, "time-out"},
+        {Verdict::NotSubmitted, "not-submitted"}, {Verdict::NotStarted, "not-started"},
+    };
+    for (const auto& [verdict, word] : words) {
+        EXPECT_EQ(word, contest::verdictWord(verdict));
+        EXPECT_EQ(verdict, contest::verdictFromWord(word));
+        Results back = readBack({run("x", "job", 0, verdict, 0)});
+        ASSERT_EQ(1u, back.size());
+        EXPECT_EQ(verdict, back[0].verdict) << word;
+    }
+    EXPECT_FALSE(contest::verdictFromWord("Correct"));
+}
+
+TEST(ResultsCsv, HostileNamesAndDifferencesReadBackExactly) {
+    Results results;
+    int test = 0;
+    for (const std::string& name : standingstest::hostileNames()) {
+        RunResult result = run(name, "zumbarel", test % 10, Verdict::Wrong, 0);
+        result.ticks = test;
+        result.wallMs = 1000 + test;
+        result.cpuMs = 900 + test;
+        result.memoryKib = 2048L * test;
+        result.confirmedAlone = test % 2 == 1;
+        result.endedBy = test % 3 == 0 ? "time-out" : "itself";
+        result.firstDifference = "Tu: " + name + "\r\nOK: \"a\",b\n";
+        results.push_back(result);
+        ++test;
+    }
+    // Bytes that no name of a folder can hold, but an answer shown as its first difference can.
+    RunResult binary = run("", "expresie", 9, Verdict::Wrong, 0);
+    binary.firstDifference = std::string("nul \0 eof \x1a end", 16);
+    results.push_back(binary);
+    standingstest::expectSameResults(results, readBack(results));
+}
+
+TEST(ResultsCsv, LargestNumbersReadBack) {
+    RunResult result = run("x", "job", 9, Verdict::Correct, 2147483647);
+    result.ticks = -2147483647 - 1;
+    result.wallMs = 2147483647;
+    result.cpuMs = 0;
+    result.memoryKib = 2147483647;
+    standingstest::expectSameResults({result}, readBack({result}));
+}
+
+TEST(ResultsCsv, OnlyTheHeaderIsNoRuns) {
+    EXPECT_TRUE(readBack({}).empty());
+    contest::ResultsParse parse = contest::parseResultsCsv(Header);
+    EXPECT_EQ("", parse.error);
+    EXPECT_TRUE(parse.results.empty());
+}
+
+TEST(ResultsCsv, ReadsCrLfLineEndsAsASpreadsheetSavesThem) {
+    std::string text =
+        "contestant,task,test,verdict,points,ticks,wall_ms,cpu_ms,memory_kib,ended_by,confirmed_alone,"
+        "first_difference\r\n"
+        "Ana,job,3,wrong,0,7,412,250,1024,itself,yes,\"Tu: 1\r\nOK: 3\"\r\n";
+    contest::ResultsParse parse = contest::parseResultsCsv(text);
+    ASSERT_EQ("", parse.error);
+    RunResult expected = measuredRun();
+    expected.contestant = "Ana";
+    expected.firstDifference = "Tu: 1\r\nOK: 3";
+    standingstest::expectSameResults({expected}, parse.results);
+}
+
+struct MalformedCase {
+    const char* what;
+    std::string text;
+    std::string error;
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* out) { *out << c.what; }
+
+class MalformedResults : public testing::TestWithParam<MalformedCase> {};
+
+const std::string GoodRow = "\"a\",\"job\",1,correct,10,1,2,3,4,\"itself\",no,\"\"\n";
+
+TEST_P(MalformedResults, IsRefusedWithItsLineAndReason) {
+    EXPECT_EQ(GetParam().error, contest::parseResultsCsv(GetParam().text).error) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedResults,
+    testing::Values(
+        MalformedCase{"empty file", "", "empty, not even the header line"},
+        MalformedCase{"another header", "name,task\n" + GoodRow,
+                      "line 1: the header is not contestant,task,test,verdict,points,ticks,wall_ms,"
+                      "cpu_ms,memory_kib,ended_by,confirmed_alone,first_difference"},
+        MalformedCase{"a field short", Header + GoodRow + "\"a\",\"job\",2,correct,10,1,2,3,4,\"itself\",no\n",
+                      "line 3: 11 fields, 12 expected"},
+        MalformedCase{"a field more", Header + "\"a\",\"job\",2,correct,10,1,2,3,4,\"itself\",no,\"\",x\n",
+                      "line 2: 13 fields, 12 expected"},
+        MalformedCase{"a blank line", Header + GoodRow + "\n", "line 3: 1 fields, 12 expected"},
+        MalformedCase{"the line counts lines inside quotes",
+                      Header + "\"a\nb\",\"job\",1,correct,10,1,2,3,4,\"itself\",no,\"x\ny\"\n" +
+                          "\"a\",\"job\",1,right,10,1,2,3,4,\"itself\",no,\"\"\n",
+                      "line 5: the verdict is not one of correct, wrong, absent, time-out, "
+                      "not-submitted, not-started"},
+        MalformedCase{"a quote never closed", Header + "\"a,\"job\",1,correct,10,1,2,3,4,\"itself\",no,\"\n",
+                      "line 2: a field goes on after its closing quote"},
+        MalformedCase{"the file ends inside quotes", Header + "\"a\",\"job\",1,correct,10,1,2,3,4,\"itself\",no,\"x\n",
+                      "line 2: a quoted field is never closed"},
+        MalformedCase{"a quote inside a bare field", Header + "a\"b,job,1,correct,10,1,2,3,4,itself,no,\n",
+                      "line 2: a quote inside a field that does not begin with one"},
+        MalformedCase{"a bare CR", Header + "a\rb,job,1,correct,10,1,2,3,4,itself,no,\n",
+                      "line 2: a CR outside quotes"},
+        MalformedCase{"a test that is no number", Header + "a,job,x,correct,10,1,2,3,4,itself,no,\n",
+                      "line 2: test is not a decimal integer"},
+        MalformedCase{"points with a plus", Header + "a,job,1,correct,+10,1,2,3,4,itself,no,\n",
+                      "line 2: points is not a decimal integer"},
+        MalformedCase{"ticks in hexadecimal", Header + "a,job,1,correct,10,$1,2,3,4,itself,no,\n",
+                      "line 2: ticks is not a decimal integer"},
+        MalformedCase{"wall time with a leading zero", Header + "a,job,1,correct,10,1,02,3,4,itself,no,\n",
+                      "line 2: wall_ms is not a decimal integer"},
+        MalformedCase{"CPU time empty", Header + "a,job,1,correct,10,1,2,,4,itself,no,\n",
+                      "line 2: cpu_ms is not a decimal integer"},
+        MalformedCase{"memory past 32 bits", Header + "a,job,1,correct,10,1,2,3,2147483648,itself,no,\n",
+                      "line 2: memory_kib is not a decimal integer"},
+        MalformedCase{"confirmed neither yes nor no", Header + "a,job,1,correct,10,1,2,3,4,itself,true,\n",
+                      "line 2: confirmed_alone is neither yes nor no"}),
+    [](const testing::TestParamInfo<MalformedCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(ReadResults, AMalformedFileStopsWithOneLineNamingItsPlace) {
+    testsupport::TemporaryFile file(Header + "a,job,1,correct,10,1,2,3,4,itself,maybe,\n", "kit-results");
+    standingstest::CatchStops stops;
+    testing::internal::CaptureStdout();
+    int status = -1;
+    try {
+        contest::readResults(file.path());
+    } catch (const standingstest::Stopped& stopped) {
+        status = stopped.status;
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(65, status);
+    EXPECT_EQ(file.path() + ": line 2: confirmed_alone is neither yes nor no\r\n", out);
+}
+
+TEST(ReadResults, AMissingFileStopsWithTheRunTimeErrorLine) {
+    testsupport::ScratchDirectory dir("kit-standings");
+    standingstest::CatchStops stops;
+    testing::internal::CaptureStdout();
+    int status = -1;
+    try {
+        contest::readResults((dir.path() / "results.csv").string());
+    } catch (const standingstest::Stopped& stopped) {
+        status = stopped.status;
+    }
+    EXPECT_EQ("Runtime error 002 at 0001:0000.\r\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(2, status);
+}
+
+}  // namespace
