@@ -41,7 +41,7 @@ int waitForStatus(pid_t pid) {
 
 }  // namespace
 
-CommandResult runCommand(const std::vector<std::string>& words) {
+CommandResult runCommand(const std::vector<std::string>& words, Errors errors) {
     CommandResult result;
     ArgumentVector arguments(words);
     int output[2];
@@ -51,8 +51,10 @@ CommandResult runCommand(const std::vector<std::string>& words) {
     if (pid < 0) systemError(errno, Operation::Start);
     if (pid == 0) {
         resetSignalsForChild();
-        int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(output[1], 1) < 0) {
+        int input = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        bool ready = input >= 0 && ::dup2(input, 0) >= 0 && ::dup2(output[1], 1) >= 0 &&
+                     (errors == Errors::Shown || ::dup2(input, 2) >= 0);
+        if (!ready) {
             int err = errno;
             [[maybe_unused]] ssize_t written = ::write(report.writeFd(), &err, sizeof err);
             ::_exit(127);
