@@ -105,8 +105,11 @@ void judge(GradedTest& graded, const Ended& ended, const RunRecord& record, cons
     int points = 0;
     if (pointsIn(pointLines, points)) {
         run.points = points;
-        bool absent = record.answer == "absent" ||
-                      bytesOf(scoreFile(directory, Sheet), graded.sheet).find("ABSENT") != std::string::npos;
+        // The run record knows whether an answer came back; a runner that writes none leaves it to
+        // the checker's own sheet line.
+        bool absent = record.answer.empty()
+                          ? bytesOf(scoreFile(directory, Sheet), graded.sheet).find("ABSENT") != std::string::npos
+                          : record.answer == "absent";
         run.verdict = points > 0 ? Verdict::Correct : absent ? Verdict::Absent : Verdict::Wrong;
         if (run.verdict == Verdict::Wrong) run.firstDifference = firstDifferenceIn(ended.output);
         return;

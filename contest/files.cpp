@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +124,21 @@ void renameOver(const std::string& from, const std::string& to) {
 bool isDirectory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string newTemporaryFolder(const std::string& prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + ".XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) kit::systemError(errno, kit::Operation::Create);
+    return pattern;
+}
+
+std::string programFolder() {
+    char path[4096];
+    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length < 0) kit::systemError(errno, kit::Operation::Open);
+    std::string self(path, static_cast<size_t>(length));
+    return self.substr(0, self.rfind('/'));
 }
 
 std::string absolute(const std::string& path) {

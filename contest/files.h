@@ -27,6 +27,10 @@ bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
 // Puts the file in the place of another, at once.
 void renameOver(const std::string& from, const std::string& to);
+// A new folder below TMPDIR (or /tmp) whose name begins with the prefix.
+std::string newTemporaryFolder(const std::string& prefix);
+// The folder that holds the running program: the kit's programs stand beside it.
+std::string programFolder();
 // The absolute form of the path, from the current directory.
 std::string absolute(const std::string& path);
 

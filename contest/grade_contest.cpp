@@ -46,17 +46,8 @@ namespace {
     kit::stopProgram(kit::ExitUsage);
 }
 
-// The folder of this program, where the kit's runner and checkers stand beside it.
-std::string ownFolder() {
-    char path[4096];
-    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length < 0) kit::systemError(errno, kit::Operation::Open);
-    std::string self(path, static_cast<size_t>(length));
-    return self.substr(0, self.rfind('/'));
-}
-
 KitPrograms kitFor(const Contest& contest) {
-    KitPrograms kit{ownFolder()};
+    KitPrograms kit{programFolder()};
     std::vector<std::string> needed = {kit.runner()};
     for (const auto& task : contest.tasks) needed.push_back(kit.checker(*task.kind));
     for (const auto& program : needed) {
@@ -78,12 +69,7 @@ Contest contestOf(const CommandLine& line) {
 
 // A new folder, or an empty one; a new temporary folder when none is named.
 std::string freshResults(const std::string& named) {
-    if (named.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/grade-contest.XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) kit::systemError(errno, kit::Operation::Create);
-        return pattern;
-    }
+    if (named.empty()) return newTemporaryFolder("grade-contest");
     if (exists(named) && !isEmptyDirectory(named)) refuse("folderul rezultatelor nu este gol: " + named);
     makeDirectory(named);
     return absolute(named);

@@ -86,23 +86,8 @@ bool hasBlank(const std::string& text) {
     return false;
 }
 
-std::string ownFolder() {
-    char path[4096];
-    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length < 0) kit::systemError(errno, kit::Operation::Open);
-    std::string self(path, static_cast<size_t>(length));
-    return self.substr(0, self.rfind('/'));
-}
-
-std::string temporaryFolder(const std::string& prefix) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + ".XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) kit::systemError(errno, kit::Operation::Create);
-    return pattern;
-}
-
 std::string contestDirectory(const std::string& named) {
-    if (named.empty()) return temporaryFolder("grade-job");
+    if (named.empty()) return newTemporaryFolder("grade-job");
     if (exists(named) && !isEmptyDirectory(named)) refuse("directorul concursului nu este gol: " + named);
     makeDirectory(named);
     return absolute(named);
@@ -129,7 +114,7 @@ int main(int argc, char** argv) {
     if (request.name.empty()) refuse("lipseste numele concurentului");
     if (hasBlank(request.name))
         refuse("numele concurentului nu poate contine spatii sau caractere de control: \"" + request.name + "\"");
-    KitPrograms kit{ownFolder()};
+    KitPrograms kit{programFolder()};
     for (const std::string& program : {kit.runner(), kit.checker(*taskNamed("job"))}) {
         if (::access(program.c_str(), X_OK) != 0) refuse("lipseste " + program + " (construiti trusa intai)");
     }
@@ -142,7 +127,7 @@ int main(int argc, char** argv) {
     job.program = request.program;
     job.tests = tests;
     job.directory = contestDirectory(request.directory);
-    std::string records = temporaryFolder("grade-job-record");
+    std::string records = newTemporaryFolder("grade-job-record");
     job.recordPath = records + "/run-record";
     job.showOutput = true;
     bool kitFailed = false;

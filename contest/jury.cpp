@@ -13,13 +13,6 @@ namespace contest {
 
 namespace {
 
-std::string scratchFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/grade-contest-jury.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) kit::systemError(errno, kit::Operation::Create);
-    return pattern;
-}
-
 bool referencePasses(const KitPrograms& kit, const TaskKind& task, const TestFiles& test, const std::string& folder) {
     removeAll(folder);
     makeDirectory(folder);
@@ -39,7 +32,7 @@ bool referencePasses(const KitPrograms& kit, const TaskKind& task, const TestFil
 }  // namespace
 
 std::string refusedReference(const KitPrograms& kit, const Contest& contest) {
-    std::string scratch = scratchFolder();
+    std::string scratch = newTemporaryFolder("grade-contest-jury");
     std::string problem;
     for (const auto& task : contest.tasks) {
         for (const auto& test : task.tests) {

@@ -65,6 +65,14 @@ bool readTasks(Contest& contest, const Selection& selection, std::string& proble
     return true;
 }
 
+// The files the standings take in the results folder, beside the contestants' folders.
+bool namesAResultsFile(const std::string& name) {
+    for (const char* file : {"results.csv", "standings.csv", "standings.txt", "standings.html"}) {
+        if (name == file) return true;
+    }
+    return false;
+}
+
 bool readContestants(Contest& contest, const Selection& selection, std::string& problem) {
     std::string folder = findDirectory(contest.folder, "contestants");
     std::vector<std::string> names;
@@ -75,6 +83,10 @@ bool readContestants(Contest& contest, const Selection& selection, std::string& 
     for (const auto& name : names) {
         std::string own = folder + "/" + name;
         if (name[0] == '.' || !isDirectory(own) || !wanted(selection.contestants, name)) continue;
+        if (namesAResultsFile(name)) {
+            problem = "un concurent nu se poate numi " + name + ", ca un fisier al rezultatelor: " + own;
+            return false;
+        }
         Contestant contestant{name, {}};
         for (const auto& task : contest.tasks) contestant.programs.push_back(programFor(own, task.kind->name));
         contest.contestants.push_back(std::move(contestant));

@@ -5,7 +5,8 @@
 //   CONTEST/contestants/Ana/job (or JOB.EXE, ...)   Ana's program for the job task
 //
 // Names are matched without regard to case, and a program may end in ".exe". Entries of
-// contestants/ whose names begin with "." are not contestants.
+// contestants/ whose names begin with "." are not contestants; a contestant may not bear the
+// name of a file of the results folder (results.csv, standings.csv, .txt, .html).
 #pragma once
 
 #include "tasks.h"

@@ -34,8 +34,8 @@ void Progress::done(long runs) {
 void Progress::show() {
     std::string line = "\r" + stage_ + ": " + kit::formatInteger(done_) + " din " + kit::formatInteger(total_) + " rulari";
     if (done_ > 0 && done_ < total_) {
-        auto spent = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started_).count();
-        long left = static_cast<long>(spent * (total_ - done_) / done_);
+        auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_).count();
+        long left = static_cast<long>(spent * (total_ - done_) / done_ / 1000);
         line += ", mai sunt cam " + kit::formatInteger(left / 60) + " min " + kit::formatInteger(left % 60) + " s";
     }
     line += "\x1b[K";

@@ -58,7 +58,10 @@ TEST_F(GradeContest, RefusesWhatNamesNothingUsable) {
         {"contest", "-o"},
         {"--cell", "contest", "out", "Ana"},
         {"contest", "--plan"},
+        {"clash", "-o", "out"},                      // a contestant named as a results file
     };
+    fs::create_directories(root / "clash/job");
+    fs::create_directories(root / "clash/contestants/standings.html");
     for (const auto& args : commandLines) {
         SCOPED_TRACE(testing::PrintToString(args));
         testsupport::ProgramRun run = grade(args);
@@ -102,12 +105,25 @@ TEST_F(GradeContest, GivesTheSameVerdictsAtEveryWidth) {
 
     EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
     EXPECT_EQ(compared.out, "");
+    EXPECT_EQ(wide.err, "");  // no progress line where standard error is not a terminal
     EXPECT_EQ(resultsOf(root / "one").size(), 16U);
     EXPECT_EQ(resultsOf(root / "wide").size(), 16U);
     EXPECT_EQ(readWhole(root / "one/Bogdan/job/borderou.rez"), readWhole(root / "wide/Bogdan/job/borderou.rez"));
     // The sleeper's runs are the ones the load may have changed: confirmed alone at width only.
     EXPECT_TRUE((resultsOf(root / "wide")[{"Dan", "job", 1}].confirmedAlone));
     EXPECT_FALSE((resultsOf(root / "wide")[{"Ana", "job", 1}].confirmedAlone));
+}
+
+TEST_F(GradeContest, PinsEveryWorkerToOneCpu) {
+    fs::remove(contest / "job/2.in");  // test 1 only: the worked example, answer 110
+    addContestants(contest, {{"Ana", "job", "helper:contest_one_cpu"}, {"Bogdan", "job", "helper:contest_one_cpu"}});
+
+    testsupport::ProgramRun run = grade({"contest", "-o", "out", "-j", "2"});
+
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    auto runs = resultsOf(root / "out");
+    EXPECT_EQ((runs[{"Ana", "job", 1}].points), 10);
+    EXPECT_EQ((runs[{"Bogdan", "job", 1}].points), 10);
 }
 
 TEST_F(GradeContest, InternalModesGiveWhatALocalGradingGives) {

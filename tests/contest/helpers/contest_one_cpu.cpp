@@ -1,0 +1,14 @@
+// A contestant that answers the worked example started at job 2 (110) only when it may run on
+// exactly one CPU, and 0 otherwise: right exactly when its grader pinned it.
+#include <cstdio>
+#include <sched.h>
+
+int main() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    bool pinned = sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1;
+    std::FILE* out = std::fopen("job.out", "w");
+    if (out == nullptr) return 1;
+    std::fputs(pinned ? "110\r\n" : "0\r\n", out);
+    return std::fclose(out) == 0 ? 0 : 1;
+}
