@@ -63,7 +63,7 @@ void writeScript(const std::string& path, const std::string& body) {
 
 // The cell step: this program on the cell whose number the scheduler gives the array task.
 std::string cellScript(const SlurmRequest& request) {
-    std::string text = "exec ";
+    std::string text = "echo \"celula $SLURM_ARRAY_TASK_ID, rularea $((${SLURM_RESTART_COUNT:-0} + 1)), pe $(hostname)\" >&2\nexec ";
     text += commandOf({ownPath(), "--cell-index", request.contest, request.results});
     text += " \"$SLURM_ARRAY_TASK_ID\"";
     if (!request.selection.empty()) {

@@ -9,7 +9,7 @@
 //
 //   cell.sh, finish.sh    the two scripts submitted
 //   jobs                  the job ids, the number of cells and of runs (for --wait)
-//   cell-N.log            what the runs of cell N wrote (every run of it, one after another)
+//   cell-N.log            what the runs of cell N wrote, every run of it after a line of its own
 //   finish.out, finish.log, finish.status   the closing task's output, messages, exit status
 #pragma once
 
