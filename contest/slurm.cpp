@@ -228,9 +228,9 @@ int submitToSlurm(const SlurmRequest& request) {
 }
 
 int waitForSlurm(const std::string& results) {
-    requireSlurm();
     std::string absoluteResults = absolute(results);
     Jobs jobs = readJobs(absoluteResults);
+    requireSlurm();
     std::string status = slurmFolder(absoluteResults) + "/finish.status";
     {
         Progress progress("notare", jobs.runCount);

@@ -34,8 +34,12 @@ start_slurm() {
     export SLURM_CONF=$scratch/slurm/slurm.conf
 }
 
+# Helpers a test started in the background, stopped before the daemons.
+helper_pids=()
+
 stop_slurm() {
-    local status=$?
+    local status=$? pid
+    for pid in "${helper_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     "$local_slurm" stop "$scratch/slurm" || status=1
     if [[ $status -eq 0 ]]; then
         rm -rf "$scratch"
