@@ -78,7 +78,9 @@ std::string finishScript(const SlurmRequest& request) {
     std::vector<std::string> words = {ownPath(), "--finish", request.contest, request.results};
     words.insert(words.end(), request.selection.begin(), request.selection.end());
     std::string status = shellWord(slurmFolder(request.results) + "/finish.status");
-    return commandOf(words) + "\nstatus=$?\necho $status > " + status + ".new && mv -f " + status + ".new " + status +
+    std::string runs = shellWord(slurmFolder(request.results) + "/finish.runs");
+    return "echo \"rularea $((${SLURM_RESTART_COUNT:-0} + 1)), pe $(hostname)\" >> " + runs + "\n" + commandOf(words) +
+           "\nstatus=$?\necho $status > " + status + ".new && mv -f " + status + ".new " + status +
            "\nexit $status\n";
 }
 
