@@ -159,7 +159,7 @@ int submitGrading(const SlurmLine& slurm) {
     Contest contest = contestOf(slurm.line);
     checkJury(kitFor(contest), contest);
     SlurmRequest request{contest.folder, freshResults(slurm.line.results), selectionOf(slurm.line),
-                         slurm.partition, slurm.account, planOf(contest).size(), 0};
+                         slurm.partition, slurm.account, planOf(contest).size(), slurm.cellsPerTask, 0};
     for (const auto& cell : planOf(contest)) request.runCount += static_cast<long>(contest.tasks[cell.task].tests.size());
     if (request.cellCount == 0) refuse("nu este nimic de notat");
     return submitToSlurm(request);

@@ -61,16 +61,22 @@ void writeScript(const std::string& path, const std::string& body) {
     if (::chmod(path.c_str(), 0755) != 0) kit::systemError(errno, kit::Operation::Write);
 }
 
-// The cell step: this program on the cell whose number the scheduler gives the array task.
+// The cell step: this program on each cell of the array task, one after another; the task's
+// number N stands for cells N * K to N * K + K - 1 (K cells a task, the last task fewer).
 std::string cellScript(const SlurmRequest& request) {
-    std::string text = "echo \"celula $SLURM_ARRAY_TASK_ID, rularea $((${SLURM_RESTART_COUNT:-0} + 1)), pe $(hostname)\" >&2\nexec ";
+    std::string per = kit::formatInteger(static_cast<long>(request.cellsPerTask));
+    std::string last = kit::formatInteger(static_cast<long>(request.cellCount) - 1);
+    std::string text = "first=$((SLURM_ARRAY_TASK_ID * " + per + "))\nlast=$((first + " + per + " - 1))\n";
+    text += "[ $last -le " + last + " ] || last=" + last + "\nstatus=0\n";
+    text += "for cell in $(seq $first $last); do\n";
+    text += "    echo \"celula $cell, rularea $((${SLURM_RESTART_COUNT:-0} + 1)), pe $(hostname)\" >&2\n    ";
     text += commandOf({ownPath(), "--cell-index", request.contest, request.results});
-    text += " \"$SLURM_ARRAY_TASK_ID\"";
+    text += " \"$cell\"";
     if (!request.selection.empty()) {
         text += ' ';
         text += commandOf(request.selection);
     }
-    return text + "\n";
+    return text + " || status=$?\ndone\nexit $status\n";
 }
 
 // The closing step, which also leaves its exit status for --wait, put in place whole.
@@ -94,6 +100,10 @@ std::string submit(const std::vector<std::string>& words) {
         kit::stopProgram(1);
     }
     return id;
+}
+
+long tasksOf(const SlurmRequest& request) {
+    return static_cast<long>((request.cellCount + request.cellsPerTask - 1) / request.cellsPerTask);
 }
 
 std::vector<std::string> schedulerOptions(const SlurmRequest& request) {
@@ -208,7 +218,7 @@ int submitToSlurm(const SlurmRequest& request) {
     jobs.cellCount = static_cast<long>(request.cellCount);
     jobs.runCount = request.runCount;
     std::vector<std::string> cells = {"sbatch", "--parsable", "--job-name=kit-cells",
-                                      "--array=0-" + kit::formatInteger(jobs.cellCount - 1),
+                                      "--array=0-" + kit::formatInteger(tasksOf(request) - 1),
                                       "--ntasks=1", "--cpus-per-task=1", "--requeue", "--open-mode=append",
                                       "--output=" + folder + "/cell-%a.log"};
     for (const auto& option : schedulerOptions(request)) cells.push_back(option);
@@ -223,7 +233,8 @@ int submitToSlurm(const SlurmRequest& request) {
     finish.push_back(folder + "/finish.sh");
     jobs.finish = submit(finish);
     writeJobs(request.results, jobs);
-    kit::say("Slurm: celulele " + jobs.cells + " (" + kit::formatInteger(jobs.cellCount) + " sarcini), incheierea " +
+    kit::say("Slurm: celulele " + jobs.cells + " (" + kit::formatInteger(tasksOf(request)) + " sarcini, " +
+             kit::formatInteger(jobs.cellCount) + " celule), incheierea " +
              jobs.finish + "\n");
     kit::say("Urmariti-o cu: grade-contest --wait " + request.results + "\n");
     return 0;

@@ -1,8 +1,8 @@
 // Handing a contest's grading to the batch scheduler of a cluster.
 //
-// One array task per (contestant, task) cell runs this same program's cell step
-// (--cell-index, slurm_cell.h) on one CPU that the scheduler binds, each into its own folder of
-// RESULTS; one further task, started when all of them have ended, confirms the suspect runs
+// One array task per (contestant, task) cell (or per K cells, one after another) runs this same
+// program's cell step (--cell-index, slurm_cell.h) on one CPU that the scheduler binds, each
+// into its own folder of RESULTS; one further task, started when all of them have ended, confirms the suspect runs
 // alone on a node given to it whole and writes the standings (--finish). The contest, RESULTS and
 // the kit's programs must lie on a file system that every node sees. The scheduler's files of a
 // grading are kept in RESULTS/.slurm:
@@ -29,6 +29,7 @@ struct SlurmRequest {
     std::string partition;               // empty: the scheduler's default
     std::string account;
     size_t cellCount = 0;
+    size_t cellsPerTask = 1;             // cells graded one after another by each array task
     long runCount = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "stop.h"
 
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -12,7 +13,8 @@ namespace contest {
 namespace {
 
 const char Synopsis[] =
-    "folosire: grade-contest CONCURS -o REZULTATE --slurm [--partition P] [--account A] [--tasks PROBE] [--only NUME]\n"
+    "folosire: grade-contest CONCURS -o REZULTATE --slurm [--partition P] [--account A] [--cells-per-task K]\n"
+    "                        [--tasks PROBE] [--only NUME]\n"
     "          grade-contest --wait REZULTATE\n"
     "          (mod intern: --cell-index CONCURS REZULTATE N [--tasks ..] [--only ..])\n";
 
@@ -46,6 +48,11 @@ SlurmLine submitLine(int argc, char** argv) {
         if (word == "--partition" || word == "--account") {
             if (i + 1 >= argc || argv[i + 1][0] == '\0') refuse("optiunea " + word + " cere o valoare");
             (word == "--partition" ? slurm.partition : slurm.account) = argv[++i];
+        } else if (word == "--cells-per-task") {
+            auto k = i + 1 < argc ? kit::parseInteger(argv[i + 1]) : std::nullopt;
+            if (!k || *k < 1) refuse("--cells-per-task cere un intreg pozitiv");
+            slurm.cellsPerTask = static_cast<size_t>(*k);
+            ++i;
         } else if (word != "--slurm") {
             local.push_back(word);
         }
@@ -88,7 +95,7 @@ SlurmLine readSlurmLine(int argc, char** argv) {
     if (argc >= 2 && argv[1] == std::string_view("--cell-index")) return cellIndexLine(argc, argv);
     if (argc >= 2 && argv[1] == std::string_view("--wait")) return waitLine(argc, argv);
     if (holds(argc, argv, "--slurm")) return submitLine(argc, argv);
-    for (const char* word : {"--partition", "--account"}) {
+    for (const char* word : {"--partition", "--account", "--cells-per-task"}) {
         if (holds(argc, argv, word)) refuse(std::string(word) + " se foloseste numai cu --slurm");
     }
     for (const char* word : {"--cell-index", "--wait"}) {

@@ -1,6 +1,7 @@
 // The command lines of grading through a batch scheduler, read before the local ones:
 //
-//   grade-contest CONTEST -o RESULTS --slurm [--partition P] [--account A] [--tasks ..] [--only ..]
+//   grade-contest CONTEST -o RESULTS --slurm [--partition P] [--account A] [--cells-per-task K]
+//                 [--tasks ..] [--only ..]
 //   grade-contest --cell-index CONTEST RESULTS N [--tasks ..] [--only ..]
 //   grade-contest --wait RESULTS
 //
@@ -21,6 +22,7 @@ struct SlurmLine {
     CommandLine line;                  // contest, results, tasks, only
     std::string partition;             // Submit; "" for the scheduler's default
     std::string account;               // Submit
+    size_t cellsPerTask = 1;           // Submit: K
     size_t index = 0;                  // CellIndex: the cell of the plan, counted from 0
 };
 
