@@ -7,7 +7,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <linux/close_range.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -35,41 +34,6 @@ int openForStart(const std::string& path) {
 bool startsWithHashBang(int fd) {
     char head[2] = {};
     return ::pread(fd, head, sizeof head, 0) == 2 && head[0] == '#' && head[1] == '!';
-}
-
-#ifndef MFD_EXEC
-#define MFD_EXEC 0x0010U
-#endif
-
-// A memory file that may be executed; kernels before the MFD_EXEC flag refuse it and make every
-// memory file executable anyway.
-int createMemoryFile(const char* name) {
-    int fd = ::memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING | MFD_EXEC);
-    if (fd < 0 && errno == EINVAL) fd = ::memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    return fd;
-}
-
-// Copies the whole file into a sealed memory file: 0 and the new descriptor, or the errno.
-int copyIntoMemory(int source, int& copy) {
-    copy = createMemoryFile("program");
-    if (copy < 0) return errno;
-    char block[65536];
-    off_t offset = 0;
-    for (;;) {
-        ssize_t got = ::pread(source, block, sizeof block, offset);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return errno;
-        if (got == 0) break;
-        for (ssize_t done = 0; done < got;) {
-            ssize_t put = ::write(copy, block + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno != EINTR) return errno;
-            if (put > 0) done += put;
-        }
-        offset += got;
-    }
-    int seals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
-    if (::fcntl(copy, F_ADD_SEALS, seals) != 0) return errno;
-    return 0;
 }
 
 }  // namespace
@@ -122,29 +86,6 @@ int openProgram(const std::string& name, ProgramFile& program) {
     opened.path_ = path;
     opened.script_ = startsWithHashBang(fd);
     program = std::move(opened);
-    return 0;
-}
-
-int openProgramCopy(const std::string& name, ProgramFile& program) {
-    ProgramFile original;
-    if (int error = openProgram(name, original)) return error;
-    int flags = ::fcntl(original.fd_, F_GETFL);
-    if (flags < 0) return errorNumber(errno, Operation::Start);
-    // A file that may not be executed, or only without being read, is held as it is: the start
-    // must fail, or succeed, as it would for the file itself.
-    if ((flags & O_PATH) != 0 || ::faccessat(AT_FDCWD, original.path_.c_str(), X_OK, AT_EACCESS) != 0) {
-        program = std::move(original);
-        return 0;
-    }
-    int copy = -1;
-    int err = copyIntoMemory(original.fd_, copy);
-    if (err != 0) {
-        if (copy >= 0) ::close(copy);
-        return errorNumber(err, Operation::Start);
-    }
-    ::close(original.fd_);
-    original.fd_ = copy;
-    program = std::move(original);
     return 0;
 }
 
@@ -223,10 +164,18 @@ int StartReport::failure() {
 
 int runToEnd(const ProgramFile& program, const ArgumentVector& arguments) {
     StartReport report;
-    pid_t pid = ::fork();
+    // vfork: the start copies no page tables; the child only makes system calls before its exec.
+    pid_t pid = ::vfork();
     if (pid < 0) return errorNumber(errno, Operation::Start);
     if (pid == 0) {
         resetSignalsForChild();
+        if (program.isScript()) {
+            // A script is started by its name, so that it sees its real name as argument 0.
+            ::execve(program.path().c_str(), arguments.data(), environ);
+            int err = errno;
+            [[maybe_unused]] ssize_t written = ::write(report.writeFd(), &err, sizeof err);
+            ::_exit(127);
+        }
         execProgram(program, arguments, report.writeFd());
     }
     int err = report.failure();

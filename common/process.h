@@ -32,7 +32,6 @@ public:
 
 private:
     friend int openProgram(const std::string& name, ProgramFile& program);
-    friend int openProgramCopy(const std::string& name, ProgramFile& program);
     void release();
 
     int fd_ = -1;
@@ -46,11 +45,6 @@ std::string findProgram(const std::string& name);
 // Finds and opens the program: 0, or the run-time error number of the failure (2 when no regular
 // file has the name, 5 when it may not be opened at all).
 int openProgram(const std::string& name, ProgramFile& program);
-
-// The same, but the program is then held as a sealed copy in memory: even a rewrite of the very
-// file, in place, cannot change what is started later. A file that may be executed but not read
-// is held as it is.
-int openProgramCopy(const std::string& name, ProgramFile& program);
 
 // An argument vector built in full before a fork, so that the child needs no memory of its own.
 class ArgumentVector {
@@ -97,7 +91,8 @@ private:
 };
 
 // Starts the program as a child in the current directory, with default signal handling and an
-// empty signal mask, and waits for it. Returns 0 when the program started, else the run-time
+// empty signal mask, and waits for it. A script is started by its name (it sees that name as
+// argument 0), any other program by its descriptor. Returns 0 when the program started, else the run-time
 // error number of the failed start; the program's own exit status is not looked at.
 int runToEnd(const ProgramFile& program, const ArgumentVector& arguments);
 

@@ -62,8 +62,6 @@ TEST_F(ProcessTest, TellsNotFoundFromMayNotBeRun) {
     writeScript("plain", "exit 0\n", fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_EQ(kit::openProgram(path("plain"), program), 0);
     EXPECT_EQ(kit::runToEnd(program, kit::ArgumentVector({"plain"})), 5);
-    ASSERT_EQ(kit::openProgramCopy(path("plain"), program), 0);
-    EXPECT_EQ(kit::runToEnd(program, kit::ArgumentVector({"plain"})), 5);
 
     std::ofstream(dir_ / "garbage", std::ios::binary) << "not a program";
     fs::permissions(dir_ / "garbage", fs::perms::owner_all);
@@ -71,7 +69,7 @@ TEST_F(ProcessTest, TellsNotFoundFromMayNotBeRun) {
     EXPECT_EQ(kit::runToEnd(program, kit::ArgumentVector({"garbage"})), 11);
 }
 
-TEST_F(ProcessTest, RunsAScriptByItsDescriptorWithItsArgumentsUntouched) {
+TEST_F(ProcessTest, RunsAScriptWithItsArgumentsUntouched) {
     writeScript("record", "printf '[%s]' \"$@\" > " + path("out.txt") + "\n");
     kit::ProgramFile program;
     ASSERT_EQ(kit::openProgram(path("RECORD"), program), 0);
@@ -80,15 +78,12 @@ TEST_F(ProcessTest, RunsAScriptByItsDescriptorWithItsArgumentsUntouched) {
     EXPECT_EQ(read("out.txt"), "[a b][$HOME][;x]");
 }
 
-TEST_F(ProcessTest, CopyInMemoryRunsTheFileAsItWasWhenOpened) {
-    writeScript("checker", "echo original > " + path("out.txt") + "\n");
+TEST_F(ProcessTest, ScriptSeesItsRealNameAsArgumentZero) {
+    writeScript("checker", "echo \"$0\" > " + path("out.txt") + "\n");
     kit::ProgramFile program;
-    ASSERT_EQ(kit::openProgramCopy(path("checker"), program), 0);
-    // Rewritten in place, the same file: the copy still runs the original text.
-    std::ofstream(dir_ / "checker", std::ios::binary | std::ios::trunc) << "#!/bin/sh\necho forged > "
-                                                                         << path("out.txt") << "\n";
-    ASSERT_EQ(kit::runToEnd(program, kit::ArgumentVector({"checker"})), 0);
-    EXPECT_EQ(read("out.txt"), "original\n");
+    ASSERT_EQ(kit::openProgram(path("checker"), program), 0);
+    ASSERT_EQ(kit::runToEnd(program, kit::ArgumentVector({"eval.exe"})), 0);
+    EXPECT_EQ(read("out.txt"), path("checker") + "\n");
 }
 
 TEST_F(ProcessTest, ChildStartsWithDefaultSignalsAndEmptyMask) {

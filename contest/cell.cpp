@@ -72,9 +72,14 @@ RunRecord recordOrStatus(const std::string& path, const Ended& ended) {
     return record;
 }
 
+// How a run may end by the contestant's own doing: by itself, or at a limit it reached (time,
+// memory, processes, file size, open files, a full private directory). Anything else (an
+// interrupt, or no word at all) is the kit's.
 bool contestantsOwnEnd(const std::string& endedBy) {
-    return endedBy == "itself" || endedBy == "time-out" || endedBy == "memory" || endedBy == "processes" ||
-           endedBy == "file-size" || endedBy == "open-files";
+    for (const char* end : {"itself", "time-out", "memory", "processes", "file-size", "open-files", "private-directory"}) {
+        if (endedBy == end) return true;
+    }
+    return false;
 }
 
 void judge(GradedTest& graded, const Ended& ended, const RunRecord& record, const std::string& directory) {

@@ -124,7 +124,7 @@ int finish(const CommandLine& line) {
     Contest contest = contestOf(line);
     Grading grading{contest, kitFor(contest), absolute(line.results)};
     startFinishFromGraded(grading, planOf(contest));
-    return finishGrading(grading, planOf(contest), true) ? 0 : 1;
+    return finishGrading(grading, planOf(contest)) ? 0 : 1;
 }
 
 int gradeHere(const CommandLine& line) {
@@ -135,8 +135,7 @@ int gradeHere(const CommandLine& line) {
     Grading grading{contest, kit, freshResults(line.results)};
     std::vector<Cell> cells = planOf(contest);
     gradeSideBySide(grading, cells, cpus);
-    // With one worker every run was already graded with nothing else of ours beside it.
-    bool whole = finishGrading(grading, cells, cpus.size() > 1);
+    bool whole = finishGrading(grading, cells);
     kit::say("Clasamentul: " + grading.results + "/standings.txt\n");
     kit::say("Pagina HTML: " + grading.results + "/standings.html\n");
     return whole ? 0 : 1;

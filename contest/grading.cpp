@@ -1,6 +1,7 @@
 #include "grading.h"
 
 #include "cellfile.h"
+#include "escape.h"
 #include "files.h"
 #include "standings.h"
 #include "numbers.h"
@@ -46,6 +47,8 @@ long runsOf(const Grading& grading, const std::vector<Cell>& cells) {
     return runs;
 }
 
+// One line on standard error; a contestant's name in it is escaped (escape.h), so that it can
+// neither break the line nor drive the terminal.
 void sayError(const std::string& line) {
     std::string text = "grade-contest: " + line + "\n";
     [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
@@ -97,20 +100,20 @@ bool loadMayHaveChanged(const RunResult& run) {
     return run.wallMs * 10 > run.cpuMs * 12 && run.wallMs - run.cpuMs >= TickMs;
 }
 
-bool finishGrading(const Grading& grading, const std::vector<Cell>& cells, bool confirmAlone) {
+bool finishGrading(const Grading& grading, const std::vector<Cell>& cells) {
     bool whole = true;
     std::vector<std::vector<GradedTest>> records(cells.size());
     std::vector<std::pair<size_t, size_t>> suspects;
     for (size_t c = 0; c < cells.size(); ++c) {
         std::string path = cellFolder(grading, cells[c]) + ".cell";
         if (!readCellRecord(path, records[c])) {
-            sayError("celula nu a fost notata (lipseste " + path + ")");
+            sayError("celula nu a fost notata (lipseste " + escaped(path) + ")");
             whole = false;
             continue;
         }
         for (size_t t = 0; t < records[c].size(); ++t) {
             const GradedTest& test = records[c][t];
-            if (confirmAlone && !test.result.confirmedAlone && (test.kitFailed || loadMayHaveChanged(test.result)))
+            if (!test.result.confirmedAlone && (test.kitFailed || loadMayHaveChanged(test.result)))
                 suspects.emplace_back(c, t);
         }
     }
@@ -130,7 +133,7 @@ bool finishGrading(const Grading& grading, const std::vector<Cell>& cells, bool 
             test.result.contestant = contestant;
             test.result.task = task;
             if (test.kitFailed) {
-                sayError("eroare a trusei: " + contestant + ", " + task + ", testul " +
+                sayError("eroare a trusei: " + escaped(contestant) + ", " + task + ", testul " +
                          kit::formatInteger(test.result.test) + ": " + test.kitProblem);
                 whole = false;
             }

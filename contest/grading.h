@@ -33,9 +33,11 @@ void gradeSideBySide(const Grading& grading, const std::vector<Cell>& cells, con
 // of the limit, or a wall time over 1.2 times its CPU time by a tick or more.
 bool loadMayHaveChanged(const RunResult& run);
 
-// Gathers the records of the cells, grades every run that confirmAlone asks for again alone,
-// writes the records back and the standings. Returns false when the kit failed on some run or
-// some cell has no record; each such is said in one line on standard error.
-bool finishGrading(const Grading& grading, const std::vector<Cell>& cells, bool confirmAlone);
+// Gathers the records of the cells, grades again alone every run that the load may have changed
+// (and every run the kit failed on) not yet confirmed so, writes the records back and the
+// standings. Even one worker shares the machine with whatever else runs on it, so its suspect
+// runs are confirmed too. Returns false when the kit failed on some run or some cell has no
+// record; each such is said in one line on standard error.
+bool finishGrading(const Grading& grading, const std::vector<Cell>& cells);
 
 }  // namespace contest

@@ -3,7 +3,8 @@
 // Columns: contestant, task, test, verdict, points, ticks, wall_ms, cpu_ms, memory_kib, ended_by,
 // confirmed_alone, first_difference. The text fields are always in double quotes (RFC 4180, a
 // quote doubled), so a name or a difference holding commas, quotes or line ends reads back as it
-// was; the numbers are plain decimal; confirmed_alone is yes or no. Rows end with LF.
+// was; the numbers are plain decimal, within 32 bits as every integer the kit reads; confirmed_alone
+// is yes or no. Rows end with LF.
 #include <array>
 #include <cerrno>
 #include <fcntl.h>

@@ -2,6 +2,7 @@
 // <details> element whose summary is its row of the table and whose body is the table of its
 // runs. Every text from outside the kit (names, tasks, how a run ended, the first difference)
 // goes through displayText and htmlEscaped, in text and in attributes alike.
+#include <algorithm>
 #include <map>
 
 #include "numbers.h"
@@ -101,17 +102,19 @@ std::string verdictBadge(Verdict verdict) {
     return "";
 }
 
-// The first difference, one displayed line per line of the text (a CR before an LF dropped).
-std::string differenceCell(const std::string& difference) {
+// The first difference, one displayed line per line of the text (a CR before an LF dropped, and
+// the line end of the last line with it).
+std::string differenceCell(std::string_view difference) {
+    if (difference.ends_with('\n')) difference.remove_suffix(1);
+    if (difference.ends_with('\r')) difference.remove_suffix(1);
     if (difference.empty()) return "<td></td>";
     std::string cell = "<td><pre>";
-    size_t start = 0;
-    while (start <= difference.size()) {
-        size_t end = difference.find('\n', start);
-        if (end == std::string::npos) end = difference.size();
+    for (size_t start = 0;;) {
+        size_t end = std::min(difference.find('\n', start), difference.size());
         size_t stop = end > start && difference[end - 1] == '\r' ? end - 1 : end;
         if (start > 0) cell += '\n';
-        cell += safe(std::string_view(difference).substr(start, stop - start));
+        cell += safe(difference.substr(start, stop - start));
+        if (end == difference.size()) break;
         start = end + 1;
     }
     return cell + "</pre></td>";
@@ -179,7 +182,8 @@ std::string contestantRow(const Table& table, const Standing& standing, const Ru
 std::string legend() {
     std::string out = "<div class=\"legend\"><strong>Legend</strong>";
     for (const VerdictLook& look : Looks) {
-        out += "<span class=\"key\">" + verdictBadge(look.verdict) + " " + std::string(look.meaning) + "</span>";
+        out +=
+            "<span class=\"key\">" + verdictBadge(look.verdict) + " " + std::string(look.meaning) + "</span>";
     }
     out += "<span class=\"key\"><span class=\"alone\">alone</span> graded again alone after the parallel "
            "pass, nothing else running; that result stands</span>"

@@ -3,9 +3,9 @@
 //
 // Arguments: 1 the contestant's program (found without regard to case, a missing ".exe" ending
 // tolerated), 2 and 3 passed on to the checker, 4 passed on to the checker and the test label of
-// the time-out lines. Missing arguments are empty.
+// the time-out lines. Missing arguments are empty. Settings from the environment: settings.h.
 //
-// Lines written (standard output, CR LF):
+// Lines written (standard output, CR LF), after what the program wrote (output.h):
 //   "<seconds> secunde!"   the program ended within the limit: the tick count at its end / 18.19,
 //                          three decimals; then the checker "eval.exe" of the current directory
 //                          runs with the command tail "<arg 2> <arg 3> <arg 4>"
@@ -15,27 +15,38 @@
 // Files of the current directory, appended to, never created, on a time-out only:
 //   "borderou.rez"  "Testul " <arg 4 right-aligned in 2> "  Timp depasit 0 puncte"
 //   "log.txt"       "T " <arg 4> " : 0"
-// The program runs in a private directory inside the current one (".runner-XXXXXX", removed
-// afterwards) that holds a copy of "job.in", confined to it where the system allows, by Landlock
-// or by a root of its own in a mount namespace (one warning line on standard error where it
-// allows neither). After a run within the limit every spelling of
-// "job.out" in the current directory is replaced by the program's "job.out" (a regular file, not
-// a link), before the checker starts; after a time-out nothing is moved.
+// The program runs in a box (box.h) with a copy of "<task>.in"; its answer comes back after a run
+// within the limit (staging.h). The run record: record.h.
 // Exit status: 1 the checker was started (whatever it then did); 0 after a time-out; the
-// run-time error number when the program (2 missing, 5 may not be run) or the checker could not
-// be started, or a time-out line could not be recorded.
+// run-time error number when the program (2 missing, 5 may not be run, 8 no process could be
+// made, 11 not a program) or the checker could not be started, or a time-out line could not be
+// recorded; 64 a setting refused. Ended by SIGTERM or SIGHUP, it ends the box and then itself by
+// that signal.
 #include "args.h"
-#include "confine.h"
+#include "box.h"
+#include "cgroup.h"
+#include "keeper.h"
+#include "landlock.h"
+#include "lockdown.h"
 #include "numbers.h"
+#include "output.h"
 #include "process.h"
+#include "record.h"
+#include "settings.h"
+#include "staging.h"
 #include "stop.h"
 #include "textout.h"
-#include "watch.h"
 
+#include <cerrno>
+#include <csignal>
+#include <sys/vfs.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 namespace {
+
+using namespace runner;
 
 std::string rightAligned(const std::string& text, size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
@@ -53,10 +64,6 @@ void recordTimeOut(const std::string& label) {
     appendLine("log.txt", "T " + label + " : 0");
 }
 
-void openOrStop(const std::string& name, kit::ProgramFile& program) {
-    if (int error = kit::openProgram(name, program)) kit::runtimeError(error, kit::Place::Start);
-}
-
 void warnNotConfined() {
     const char line[] =
         "Atentie: sistemul nu ofera nici Landlock, nici spatii de nume ale utilizatorului; programul concurentului nu "
@@ -65,36 +72,213 @@ void warnNotConfined() {
     [[maybe_unused]] ssize_t written = ::write(2, line, sizeof line - 1);
 }
 
+// The means of confinement in force, as the run record names them.
+std::string confinementOf(const Box& box, long landlock, bool cgroup) {
+    std::string means;
+    if (box.kind() == BoxKind::UserNamespace) means += "user-ns ";
+    if (box.kind() != BoxKind::None) means += "pid-ns mount-ns ipc-ns net-ns uts-ns ";
+    if (landlock > 0) means += "landlock ";
+    means += "seccomp rlimits ";
+    if (cgroup) means += "cgroup ";
+    if (box.userIsBoxUser()) means += "box-uid ";
+    means.pop_back();
+    return means;
+}
+
+// How the program ended, a limit named where one is known.
+std::string endedBy(const WatchOutcome& watched, const ExitOf& exit, const GroupFacts& group, bool privateFull) {
+    if (watched.how == Watch::TimeOut) return "time-out";
+    if (watched.how != Watch::EndedByItself) return "interrupt";
+    if (group.memoryReached) return "memory";
+    if (group.processesReached) return "processes";
+    if (exit.bySignal && exit.value == SIGXFSZ) return "file-size";
+    if (privateFull) return "private-directory";
+    return "itself";
+}
+
+// The box's files reached their total size or their number.
+bool isFull(int directory) {
+    struct statfs fs {};
+    if (::fstatfs(directory, &fs) != 0) kit::systemError(errno, kit::Operation::Read);
+    return fs.f_bavail == 0 || fs.f_ffree == 0;
+}
+
+[[noreturn]] void notStarted(const Settings& settings, int number, const std::string& confinement) {
+    if (!settings.runRecord.empty()) {
+        RunFacts facts;
+        facts.exitValue = number;
+        facts.endedBy = "not-started";
+        facts.confinement = confinement;
+        writeRunRecord(settings.runRecord, facts);
+    }
+    kit::runtimeError(number, kit::Place::Start);
+}
+
+// Where the program runs: its box, or beside the runner where no box can be built.
+struct RunPlace {
+    Box box;
+    Cgroup cgroup;
+    std::unique_ptr<Workspace> workspace;  // without a box only
+    int ruleset = -1;                       // Landlock without a box
+
+    RunPlace(const Settings& settings, const kit::ProgramFile& contestant, long landlock)
+        : box(settings, contestant, landlock),
+          // Made while the box's first process builds the root.
+          cgroup(settings.limits, box.kind() != BoxKind::None) {
+        box.waitUntilBuilt();
+        if (box.error() != 0) notStarted(settings, kit::errorNumber(box.error(), kit::Operation::Start), "none");
+        if (box.kind() != BoxKind::None) {
+            copyInputIntoBox(settings.task, box.privateDirectory(), box.userIsBoxUser(), box.programUid(),
+                             box.programGid());
+            return;
+        }
+        workspace = std::make_unique<Workspace>(settings.task);
+        if (box.userIsBoxUser()) workspace->handTo(settings.boxUid, settings.boxUid);
+        if (landlock == 0) {
+            warnNotConfined();
+            return;
+        }
+        const char* writable[] = {workspace->path().c_str(), nullptr};
+        if (int err = makeRuleset(landlock, writable, contestant.fd(), true, ruleset)) {
+            kit::systemError(err, kit::Operation::Start);
+        }
+    }
+    bool boxed() const { return box.kind() != BoxKind::None; }
+};
+
+// The limits and the files of the program's own process.
+Lockdown lockdownFor(const Settings& settings, const RunPlace& place, const ProgramOutput& output) {
+    Lockdown lockdown;
+    lockdown.limits = settings.limits;
+    lockdown.output = output.writeFd();
+    // A control group counts the processes where there is one (and says when the limit was
+    // reached); otherwise RLIMIT_NPROC, which in the box's own user namespace counts the box's
+    // processes alone, but without one would take in every process of the same user.
+    lockdown.countProcesses = !place.cgroup.present() && place.box.kind() == BoxKind::UserNamespace;
+    lockdown.extraProcesses = place.box.kind() == BoxKind::UserNamespace ? 1 : 0;  // the box's first process
+    for (int i = 0; i < 3; ++i) lockdown.cgroupProcs[i] = place.cgroup.present() ? place.cgroup.procs()[i] : -1;
+    if (!place.boxed()) {
+        lockdown.directory = place.workspace->path().c_str();
+        lockdown.ruleset = place.ruleset;
+        lockdown.changeUser = place.box.userIsBoxUser();
+        lockdown.uid = settings.boxUid;
+        lockdown.gid = settings.boxUid;
+    }
+    return lockdown;
+}
+
+Started startProgram(RunPlace& place, const kit::ProgramFile& contestant, const kit::ArgumentVector& arguments,
+                     const Lockdown& lockdown) {
+    if (place.boxed()) return place.box.start(contestant, arguments, lockdown);
+    becomeSubreaper();
+    return startBeside(contestant, arguments, lockdown);
+}
+
+// How the program and everything it started came to an end.
+struct Ended {
+    ExitOf exit;
+    Usage program;
+    Usage orphans;
+};
+
+// Everything the program started ends with the box (or by the sweep where there is none); the
+// program is waited for first, since the box's first process can end only after it.
+Ended endEverything(RunPlace& place, const Started& started) {
+    Ended ended;
+    if (!place.boxed()) endProgram(started.pidfd);
+    place.box.end();
+    ended.program = reapChild(started.pidfd, ended.exit);
+    ended.orphans = place.box.reapFirstProcess();
+    if (!place.boxed()) sweepLeftovers();
+    return ended;
+}
+
+[[noreturn]] void failedStart(const Settings& settings, RunPlace& place, const Started& started,
+                              const std::string& confinement) {
+    place.box.end();
+    if (started.pidfd >= 0) {
+        ExitOf exit;
+        reapChild(started.pidfd, exit);
+    }
+    place.box.reapFirstProcess();
+    notStarted(settings, kit::errorNumber(started.error, kit::Operation::Start), confinement);
+}
+
+bool bringBack(const Settings& settings, RunPlace& place) {
+    return place.boxed() ? bringBackFromBox(settings.task, place.box.privateDirectory())
+                         : place.workspace->bringBackAnswer();
+}
+
+// What the run leaves: nothing but the answer brought back.
+void clearAway(RunPlace& place) {
+    place.box.release();
+    if (place.workspace) place.workspace->remove();
+    place.cgroup.remove();
+}
+
+RunFacts factsOf(const WatchOutcome& watched, const Ended& ended, const GroupFacts& group, bool privateFull,
+                 bool broughtBack, const std::string& confinement) {
+    RunFacts facts;
+    facts.ticks = watched.ticks;
+    facts.wallMs = watched.wallMs;
+    facts.cpuMs = group.cpuMs > 0 ? group.cpuMs : ended.program.cpuMs + ended.orphans.cpuMs;
+    facts.memoryKib = group.peakKib > 0 ? group.peakKib : std::max(ended.program.peakKib, ended.orphans.peakKib);
+    facts.bySignal = ended.exit.bySignal;
+    facts.exitValue = ended.exit.value;
+    facts.endedBy = endedBy(watched, ended.exit, group, privateFull);
+    facts.answerBroughtBack = broughtBack;
+    facts.confinement = confinement;
+    return facts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     kit::Arguments args(argc, argv);
-    // The checker is copied into memory before the contestant's program starts, so nothing the
-    // program does to the directory, the file included, can change what judges it; a failure
-    // waits for its turn.
+    Settings settings = settingsFromEnvironment();
+    // Waiting for another runner, this one may still be ended by any signal.
+    ContestLock lock;
+    Keeper keeper;
     kit::ProgramFile checker;
-    int checkerError = kit::openProgramCopy("eval.exe", checker);
+    int checkerError = kit::openProgram("eval.exe", checker);
     kit::ProgramFile contestant;
-    openOrStop(args.at(1), contestant);
+    if (int error = kit::openProgram(args.at(1), contestant)) notStarted(settings, error, "none");
 
-    runner::Workspace workspace;
-    runner::Confinement confinement(workspace, contestant);
-    runner::ChildEnd end = runner::runWatched(contestant, args.at(1),
-                                              [&](bool namespaced) { return confinement.enter(namespaced); });
-    if (!confinement.byLandlock() && end.ending == runner::Ending::Subreaper) warnNotConfined();
-    if (end.startError != 0) {
-        workspace.remove();
-        kit::runtimeError(kit::errorNumber(end.startError, kit::Operation::Start), kit::Place::Start);
+    long landlock = landlockVersion();
+    prepareSystemCallFilter();
+    RunPlace place(settings, contestant, landlock);
+    std::string confinement = confinementOf(place.box, landlock, place.cgroup.present());
+    ProgramOutput output;
+    Lockdown lockdown = lockdownFor(settings, place, output);
+    kit::ArgumentVector arguments({args.at(1)});
+
+    keeper.arm();
+    Started started = startProgram(place, contestant, arguments, lockdown);
+    if (started.error != 0) failedStart(settings, place, started, confinement);
+    WatchOutcome watched = keeper.watch(started.pidfd, output);
+    Ended ended = endEverything(place, started);
+    output.takeToEnd();
+    if (watched.how == Watch::Terminate) {
+        clearAway(place);
+        keeper.stopBy(watched.signal);
     }
-    if (!end.endedByItself) {
-        workspace.remove();
+
+    bool inTime = watched.how != Watch::TimeOut;
+    bool privateFull = place.boxed() && isFull(place.box.privateDirectory());
+    bool broughtBack = inTime && bringBack(settings, place);
+    GroupFacts group = place.cgroup.facts();
+    clearAway(place);
+    if (!settings.runRecord.empty()) {
+        writeRunRecord(settings.runRecord, factsOf(watched, ended, group, privateFull, broughtBack, confinement));
+    }
+
+    output.show();
+    if (!inTime) {
         kit::sayLine("Time Limit Exceeded !!");
         recordTimeOut(args.at(4));
         return 0;
     }
-    workspace.bringBackAnswer();
-    workspace.remove();
-    kit::sayLine(kit::formatFixed(end.ticks / 18.19L, 3) + " secunde!");
+    kit::sayLine(kit::formatFixed(watched.ticks / 18.19L, 3) + " secunde!");
     if (checkerError != 0) kit::runtimeError(checkerError, kit::Place::Start);
     std::string tail = args.at(2) + " " + args.at(3) + " " + args.at(4);
     kit::ArgumentVector checkerArguments(kit::splitCommandTail("eval.exe " + tail));

@@ -9,6 +9,7 @@
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -49,7 +50,33 @@ struct Options {
     bool withoutLandlock = false;           // a kernel without Landlock
     int interruptAfterMs = -1;              // Ctrl-C (SIGINT) to the runner
     int killAfterMs = -1;                   // SIGKILL to the runner
+    int signalAfterMs = -1;                 // `signal` to the runner
+    int signal = 0;
+    bool asNobody = false;                  // the runner as uid 65534, from copies it may reach
+    bool closedOutput = false;              // standard output a pipe nobody reads
 };
+
+constexpr uid_t Nobody = 65534;
+
+// Whether this system gives a process of this user a user namespace of its own.
+bool userNamespacesAllowed() {
+    pid_t pid = fork();
+    if (pid == 0) _exit(unshare(CLONE_NEWUSER) == 0 ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The runner boxes the program (namespaces) when it is root or when user namespaces are allowed.
+bool runnerBoxes(const Options& options) {
+    if (options.withoutNamespaces) return geteuid() == 0 && !options.asNobody;
+    return (geteuid() == 0 && !options.asNobody) || userNamespacesAllowed();
+}
+
+#define SKIP_UNLESS_BOXED(options)                                                                  \
+    if (!runnerBoxes(options)) GTEST_SKIP() << "needs user namespaces, or root, to box the program"
+#define SKIP_UNLESS_ROOT()                                                                          \
+    if (geteuid() != 0) GTEST_SKIP() << "needs root (to become uid 65534, or to mount read-only)"
 
 struct Outcome {
     int status = -1;
@@ -59,19 +86,44 @@ struct Outcome {
 };
 
 // Makes the runner's system refuse new user namespaces: inside a user namespace of our own the
-// limit of nested ones can be set to 0.
-void refuseUserNamespaces() {
+// limit of nested ones can be set to 0. Root's namespace maps every id, written by the test's own
+// process (only a writer outside may map more than its own id), so that the runner is still root
+// there and may give the box a user of its own.
+struct NamespaceRefusal {
+    int ready[2] = {-1, -1};
+    int go[2] = {-1, -1};
+};
+
+void refuseUserNamespaces(NamespaceRefusal& sync) {
     uid_t uid = geteuid();
     gid_t gid = getegid();
     // A system that gives no user namespace to the test refuses them to the runner as well.
-    if (unshare(CLONE_NEWUSER) != 0) return;
-    std::ofstream("/proc/self/setgroups") << "deny";
-    std::ofstream("/proc/self/uid_map") << uid << " " << uid << " 1";
-    std::ofstream("/proc/self/gid_map") << gid << " " << gid << " 1";
+    bool made = unshare(CLONE_NEWUSER) == 0;
+    if (uid == 0) {
+        char byte = made ? 1 : 0;
+        if (write(sync.ready[1], &byte, 1) != 1 || read(sync.go[0], &byte, 1) != 1) _exit(121);
+    } else if (made) {
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << uid << " " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << gid << " " << gid << " 1";
+    }
+    if (!made) return;
     std::ofstream limit("/proc/sys/user/max_user_namespaces");
     limit << "0";
     limit.close();
     if (!limit) _exit(121);
+}
+
+void mapEveryId(pid_t child, NamespaceRefusal& sync) {
+    char made = 0;
+    if (read(sync.ready[0], &made, 1) != 1) return;
+    if (made) {
+        for (const char* map : {"uid_map", "gid_map"}) {
+            std::ofstream("/proc/" + std::to_string(child) + "/" + map) << "0 0 4294967295";
+        }
+    }
+    char go = 1;
+    if (write(sync.go[1], &go, 1) != 1) ADD_FAILURE() << "the runner's namespace";
 }
 
 #if defined(__x86_64__)
@@ -111,6 +163,26 @@ protected:
         fs::remove_all(root_);
     }
 
+    // The runner and a helper, as copies below a folder that uid 65534 may reach, wherever the
+    // checkout sits.
+    std::string reachable(const std::string& path) {
+        fs::path bin = root_ / "bin";
+        fs::create_directories(bin);
+        fs::permissions(root_, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+        fs::path copy = bin / fs::path(path).filename();
+        if (!fs::exists(copy)) fs::copy_file(path, copy);
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                                  fs::perms::group_read | fs::perms::others_read);
+        return copy.string();
+    }
+
+    void handToNobody(const fs::path& dir) {
+        if (chown(dir.c_str(), Nobody, Nobody) != 0) ADD_FAILURE() << "chown " << dir;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            if (lchown(entry.path().c_str(), Nobody, Nobody) != 0) ADD_FAILURE() << "chown " << entry.path();
+        }
+    }
+
     // A contest directory: the score sheet with its header, an empty log, the stub checker as
     // "eval" (found by the runner as "eval.exe"), a test input and its reference answer.
     fs::path makeContest(const std::string& name) {
@@ -124,36 +196,65 @@ protected:
         return dir;
     }
 
-    pid_t startRunner(const fs::path& dir, const std::vector<std::string>& args, const Options& options) {
+    pid_t startRunner(const fs::path& dir, const std::vector<std::string>& givenArgs, const Options& options) {
         fs::path outPath = dir.string() + ".stdout";
+        std::string runner = Runner;
+        std::vector<std::string> args = givenArgs;
+        if (options.asNobody) {
+            runner = reachable(Runner);
+            if (!args.empty() && args[0].rfind(KIT_HELPERS_DIR, 0) == 0) args[0] = reachable(args[0]);
+            handToNobody(dir);
+            for (const char* stream : {".stdout", ".stderr"}) {
+                writeWhole(dir.string() + stream, "");
+                if (chown((dir.string() + stream).c_str(), Nobody, Nobody) != 0) ADD_FAILURE() << "chown";
+            }
+        }
+        int closed[2] = {-1, -1};
+        if (options.closedOutput && pipe(closed) != 0) ADD_FAILURE() << "pipe";
+        NamespaceRefusal sync;
+        bool mapFromHere = options.withoutNamespaces && geteuid() == 0 && !options.asNobody;
+        if (mapFromHere && (pipe(sync.ready) != 0 || pipe(sync.go) != 0)) ADD_FAILURE() << "pipe";
         pid_t pid = fork();
         if (pid == 0) {
-            if (options.withoutNamespaces) refuseUserNamespaces();
+            if (options.withoutNamespaces) refuseUserNamespaces(sync);
             if (options.withoutLandlock) refuseLandlock();
             int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int err = open((dir.string() + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (chdir(dir.c_str()) != 0 || out < 0 || err < 0) _exit(122);
+            if (options.closedOutput) {
+                close(closed[0]);
+                out = closed[1];
+            }
             dup2(out, 1);
             dup2(err, 2);
             // A careless driver leaves a descriptor of the contest directory open to the runner:
             // it must not reach the program.
             if (open(".", O_RDONLY | O_DIRECTORY) < 0) _exit(122);
+            if (options.asNobody && (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)) _exit(124);
             setenv("RUNNER_TOKEN", token_.c_str(), 1);
             for (const auto& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
-            std::vector<char*> argv{const_cast<char*>(Runner.c_str())};
+            std::vector<char*> argv{const_cast<char*>(runner.c_str())};
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            execv(Runner.c_str(), argv.data());
+            execv(runner.c_str(), argv.data());
             _exit(123);
+        }
+        if (options.closedOutput) {
+            close(closed[0]);
+            close(closed[1]);
+        }
+        if (mapFromHere) {
+            mapEveryId(pid, sync);
+            for (int fd : {sync.ready[0], sync.ready[1], sync.go[0], sync.go[1]}) close(fd);
         }
         return pid;
     }
 
     Outcome finishRunner(pid_t pid, const fs::path& dir, Clock::time_point started, const Options& options) {
-        if (options.interruptAfterMs >= 0 || options.killAfterMs >= 0) {
-            int ms = std::max(options.interruptAfterMs, options.killAfterMs);
+        if (options.interruptAfterMs >= 0 || options.killAfterMs >= 0 || options.signalAfterMs >= 0) {
+            int ms = std::max({options.interruptAfterMs, options.killAfterMs, options.signalAfterMs});
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-            kill(pid, options.killAfterMs >= 0 ? SIGKILL : SIGINT);
+            kill(pid, options.killAfterMs >= 0 ? SIGKILL : options.signalAfterMs >= 0 ? options.signal : SIGINT);
         }
         int status = 0;
         waitpid(pid, &status, 0);
@@ -230,8 +331,10 @@ TEST_F(RunnerTest, HalfSecondChildShowsAboutHalfASecond) {
 // What a contestant left running never reaches the checker nor outlives the runner, by either
 // means of ending it.
 struct Leftover {
+    const char* name;
     const char* contestant;
     bool withoutNamespaces;
+    bool asNobody = false;
 };
 
 class LeftoverTest : public RunnerTest, public testing::WithParamInterface<Leftover> {};
@@ -239,17 +342,33 @@ class LeftoverTest : public RunnerTest, public testing::WithParamInterface<Lefto
 TEST_P(LeftoverTest, NothingReachesTheCheckerOrOutlivesTheRunner) {
     Options options;
     options.withoutNamespaces = GetParam().withoutNamespaces;
+    options.asNobody = GetParam().asNobody;
+    if (options.asNobody) SKIP_UNLESS_ROOT();
+    SKIP_UNLESS_BOXED(options);
     Outcome outcome = run({helper(GetParam().contestant), "3", "ana", "3"}, options);
     EXPECT_EQ(outcome.status, 1) << outcome.out;
     EXPECT_NE(checkerRecord(dir_).find("others: 0\n"), std::string::npos) << checkerRecord(dir_);
     EXPECT_TRUE(withToken().empty());
 }
 
+template <typename Row>
+std::string rowName(const testing::TestParamInfo<Row>& info) { return info.param.name; }
+
+// A row of a table is shown by its name, the same from build to build, not as its bytes.
+template <typename Row>
+    requires requires(const Row& row) { std::string(row.name); }
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Runner, LeftoverTest,
-                         testing::Values(Leftover{"runner_grandchild", false},
-                                         Leftover{"runner_escape", false},
-                                         Leftover{"runner_grandchild", true},
-                                         Leftover{"runner_escape", true}));
+                         testing::Values(Leftover{"Grandchild", "runner_grandchild", false},
+                                         Leftover{"EscapedSession", "runner_escape", false},
+                                         Leftover{"GrandchildWithoutNamespaces", "runner_grandchild", true},
+                                         Leftover{"EscapedSessionWithoutNamespaces", "runner_escape", true},
+                                         Leftover{"GrandchildAsNobody", "runner_grandchild", false, true},
+                                         Leftover{"EscapedSessionAsNobody", "runner_escape", false, true}),
+                         rowName<Leftover>);
 
 class TimeOutTest : public RunnerTest, public testing::WithParamInterface<bool> {};
 
@@ -269,7 +388,10 @@ TEST_P(TimeOutTest, EndsTheChildAndAllItStartedAtTheLimit) {
     EXPECT_EQ(readWhole(dir_ / "log.txt"), "T 7 : 0\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Runner, TimeOutTest, testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(Runner, TimeOutTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WithoutNamespaces" : "Boxed");
+                         });
 
 TEST_F(RunnerTest, CtrlCEndsTheChildAndTheRunnerCarriesOn) {
     Options options;
@@ -297,6 +419,7 @@ TEST_F(RunnerTest, ManyInterruptsDuringTheStartDoNoHarm) {
 // The runner itself killed while its contestant runs: the contestant goes with it. Without
 // namespaces only the direct child is reached by the parent-death signal.
 struct RunnerDeath {
+    const char* name;
     const char* contestant;
     bool withoutNamespaces;
 };
@@ -306,6 +429,8 @@ class RunnerDeathTest : public RunnerTest, public testing::WithParamInterface<Ru
 TEST_P(RunnerDeathTest, ContestantEndsWithTheRunner) {
     Options options;
     options.withoutNamespaces = GetParam().withoutNamespaces;
+    // Without a box only the program itself dies with the runner (a parent-death signal).
+    if (std::string(GetParam().contestant) == "runner_escape") SKIP_UNLESS_BOXED(options);
     options.environment = {"RUNNER_STAY=1"};
     options.killAfterMs = 300;
     Outcome outcome = run({helper(GetParam().contestant), "3", "ana", "3"}, options);
@@ -314,8 +439,9 @@ TEST_P(RunnerDeathTest, ContestantEndsWithTheRunner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runner, RunnerDeathTest,
-                         testing::Values(RunnerDeath{"runner_escape", false},
-                                         RunnerDeath{"runner_forever", true}));
+                         testing::Values(RunnerDeath{"EscapedSession", "runner_escape", false},
+                                         RunnerDeath{"ForeverWithoutNamespaces", "runner_forever", true}),
+                         rowName<RunnerDeath>);
 
 // Children ending close to the limit: whichever way each falls, its outcome is whole, never a
 // time-out with a checker run or a time line beyond the limit.
@@ -361,6 +487,9 @@ TEST_F(RunnerTest, FailedForkSignalsNobody) {
     const uid_t nobody = 65534;
     bool asRoot = geteuid() == 0;
     if (asRoot) fs::permissions(root_, fs::perms::all), fs::permissions(dir_, fs::perms::all);
+    // Copies below the test's own folder: the checkout may sit where uid 65534 may not enter.
+    std::string runner = asRoot ? reachable(Runner) : Runner;
+    std::string quick = asRoot ? reachable(helper("runner_quick")) : helper("runner_quick");
     pid_t sentinel = fork();
     if (sentinel == 0) {
         if (asRoot && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(1);
@@ -374,8 +503,7 @@ TEST_F(RunnerTest, FailedForkSignalsNobody) {
         int out = open((dir_.string() + ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (chdir(dir_.c_str()) != 0 || out < 0) _exit(126);
         dup2(out, 1);
-        std::string quick = helper("runner_quick");
-        execl(Runner.c_str(), Runner.c_str(), quick.c_str(), "3", "ana", "3", nullptr);
+        execl(runner.c_str(), runner.c_str(), quick.c_str(), "3", "ana", "3", nullptr);
         _exit(127);
     }
     auto started = Clock::now();
@@ -408,12 +536,12 @@ TEST_F(RunnerTest, ContestantCannotReadTheReferenceWithoutNamespacesEither) {
 
 namespace {
 
-// Without Landlock the program gets a root of its own; without namespaces as well, it runs
-// unconfined, and the runner says so in one line.
+// Without Landlock the program is still in its box; without namespaces as well, a root runner
+// builds the box by root's means, and one that is not root runs the program unconfined and says
+// so in one line (the hostile helper then does nothing).
 struct Means {
+    const char* name;
     bool withoutNamespaces;
-    const char* answer;  // what runner_steal found of the reference answer
-    bool warned;
 };
 
 class MeansTest : public RunnerTest, public testing::WithParamInterface<Means> {};
@@ -422,15 +550,17 @@ TEST_P(MeansTest, WithoutLandlockTheProgramIsConfinedByMountsOrTheRunnerWarns) {
     Options options;
     options.withoutLandlock = true;
     options.withoutNamespaces = GetParam().withoutNamespaces;
+    bool boxed = runnerBoxes(options);
     Outcome outcome = run({helper("runner_steal"), "3", "ana", "3"}, options);
     EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
-    EXPECT_EQ(readWhole(dir_ / "job.out"), GetParam().answer);
-    EXPECT_EQ(outcome.err.find("Atentie:") == 0, GetParam().warned) << outcome.err;
-    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), GetParam().warned ? 1 : 0) << outcome.err;
+    EXPECT_EQ(readWhole(dir_ / "job.out"), boxed ? "-1\r\n" : "unconfined\r\n");
+    EXPECT_EQ(outcome.err.find("Atentie:") == 0, !boxed) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), boxed ? 0 : 1) << outcome.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Runner, MeansTest,
-                         testing::Values(Means{false, "-1\r\n", false}, Means{true, "110\r\n", true}));
+                         testing::Values(Means{"Namespaces", false}, Means{"WithoutNamespaces", true}),
+                         rowName<Means>);
 
 // Every end-to-end case of the runner, run again on a kernel without Landlock: confined by
 // mounts, each contestant gets the same lines, status and files.
@@ -474,6 +604,7 @@ TEST_P(CaseWithoutLandlockTest, SameOutcomeConfinedByMounts) {
     }
     Options options;
     options.withoutLandlock = true;
+    SKIP_UNLESS_BOXED(options);
     auto started = Clock::now();
     Outcome outcome = finishRunner(startRunner(dir, args, options), dir, started, options);
 
@@ -516,6 +647,7 @@ struct Unruly {
     const char* answer;  // "job.out" brought back after a run in time, nullptr for none
     bool withoutNamespaces = false;
     int interruptAfterMs = -1;
+    bool asNobody = false;
 };
 
 class UnrulyTest : public RunnerTest, public testing::WithParamInterface<Unruly> {};
@@ -541,6 +673,9 @@ TEST_P(UnrulyTest, LeavesNothingAndGetsItsDue) {
     Options options;
     options.withoutNamespaces = row.withoutNamespaces;
     options.interruptAfterMs = row.interruptAfterMs;
+    options.asNobody = row.asNobody;
+    if (options.asNobody) SKIP_UNLESS_ROOT();
+    SKIP_UNLESS_BOXED(options);
     options.environment = {std::string("RUNNER_MODE=") + row.mode,
                            "RUNNER_FLOOD_MB=" + std::to_string(FloodMegabytes)};
     auto expected = entriesOf(dir_);
@@ -549,9 +684,15 @@ TEST_P(UnrulyTest, LeavesNothingAndGetsItsDue) {
 
     std::string out = outcome.out;
     if (std::string(row.mode) == "flood") {
-        ASSERT_GE(out.size(), static_cast<size_t>(FloodMegabytes << 20));
-        EXPECT_EQ(out.find_first_not_of('x'), static_cast<size_t>(FloodMegabytes << 20));
-        out.erase(0, FloodMegabytes << 20);
+        // The first 64 KiB reach the runner's output, then one line about the rest.
+        const size_t kept = 64 * 1024;
+        ASSERT_GE(out.size(), kept);
+        EXPECT_EQ(out.find_first_not_of('x'), kept);
+        out.erase(0, kept);
+        std::string rest = std::to_string((FloodMegabytes << 20) - static_cast<long>(kept));
+        std::string line = "Programul a scris mai mult de 65536 de octeti; restul de " + rest + " octeti nu se afiseaza.\r\n";
+        EXPECT_EQ(out.substr(0, line.size()), line);
+        out.erase(0, line.size());
     }
     auto actual = entriesOf(dir_);
     if (row.expect == Expect::TimeLine) {
@@ -583,7 +724,11 @@ INSTANTIATE_TEST_SUITE_P(Runner, UnrulyTest, testing::Values(
     Unruly{"StopsItself", "runner_unruly", "stop", Expect::TimeOut, nullptr},
     Unruly{"StopsItselfWithoutNamespaces", "runner_unruly", "stop", Expect::TimeOut, nullptr, true},
     Unruly{"DiesOfSegmentationFault", "runner_unruly", "segfault", Expect::TimeLine, OnlyStandardFiles},
-    Unruly{"EndsAtOnce", "runner_quick", "", Expect::TimeLine, "2\r\n"}),
+    Unruly{"EndsAtOnce", "runner_quick", "", Expect::TimeLine, "2\r\n"},
+    Unruly{"ManyProcessesAtOnceAsNobody", "runner_unruly", "storm", Expect::TimeLine, OnlyStandardFiles, false, -1, true},
+    Unruly{"IgnoresTerminationSignalsAsNobody", "runner_unruly", "deaf", Expect::TimeOut, nullptr, false, -1, true},
+    Unruly{"WritesManyMegabytesAsNobody", "runner_unruly", "flood", Expect::TimeLine, OnlyStandardFiles, false, -1, true},
+    Unruly{"StopsItselfAsNobody", "runner_unruly", "stop", Expect::TimeOut, nullptr, false, -1, true}),
     unrulyName);
 
 // A program that ends at once is seen before the first tick boundary or just after it.
@@ -592,6 +737,250 @@ TEST_F(RunnerTest, ProgramEndingAtOnceShowsAtMostOneTick) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_GE(shownSeconds(outcome.out), 0.0);
     EXPECT_LE(shownSeconds(outcome.out), 0.055);
+}
+
+}  // namespace
+
+namespace {
+
+// The run record: the keys in their order, and how the program ended, a limit named where the
+// runner can know it (the memory and the process count only through a control group, that is
+// for a root runner).
+std::vector<std::string> recordKeys(const std::string& record) {
+    std::vector<std::string> keys;
+    for (const auto& line : lines(record)) keys.push_back(line.substr(0, line.find(':')));
+    return keys;
+}
+
+std::string recordValue(const std::string& record, const std::string& key) {
+    for (const auto& line : lines(record)) {
+        if (line.rfind(key + ": ", 0) == 0) return line.substr(key.size() + 2);
+    }
+    return "<none>";
+}
+
+struct RecordRow {
+    const char* name;
+    const char* contestant;
+    const char* mode;              // RUNNER_MODE of runner_limits
+    const char* endedBy;           // as a root runner names it
+    const char* endedByNotRoot;    // as a runner that is not root names it
+    const char* exit;              // "exit-status: 0", "exit-signal: 25", ...
+    const char* answer;            // the "answer" value
+    std::vector<std::string> environment;
+    int interruptAfterMs = -1;
+};
+
+class RunRecordTest : public RunnerTest, public testing::WithParamInterface<RecordRow> {};
+
+TEST_P(RunRecordTest, NamesHowTheProgramEnded) {
+    const RecordRow& row = GetParam();
+    Options options;
+    options.environment = row.environment;
+    options.environment.push_back("KIT_RUN_RECORD=" + (root_ / "record").string());
+    options.environment.push_back(std::string("RUNNER_MODE=") + row.mode);
+    options.interruptAfterMs = row.interruptAfterMs;
+    SKIP_UNLESS_BOXED(options);
+    std::string contestant = std::string(row.contestant) == "missing" ? "missing" : helper(row.contestant);
+    run({contestant, "3", "ana", "3"}, options);
+    std::string record = readWhole(root_ / "record");
+    std::vector<std::string> keys = recordKeys(record);
+    ASSERT_EQ(keys.size(), 8u) << record;
+    std::string exitKey = std::string(row.exit).substr(0, std::string(row.exit).find(':'));
+    EXPECT_EQ(keys, (std::vector<std::string>{"ticks", "wall-ms", "cpu-ms", "memory-kib", exitKey, "ended-by",
+                                               "answer", "confinement"}));
+    EXPECT_EQ(recordValue(record, "ended-by"), geteuid() == 0 ? row.endedBy : row.endedByNotRoot) << record;
+    EXPECT_NE(record.find(std::string(row.exit) + "\n"), std::string::npos) << record;
+    EXPECT_EQ(recordValue(record, "answer"), row.answer) << record;
+    EXPECT_EQ(record.find('\r'), std::string::npos);
+    if (std::string(row.endedBy) != "not-started") {
+        EXPECT_NE(recordValue(record, "confinement").find("pid-ns mount-ns ipc-ns net-ns uts-ns"), std::string::npos);
+    }
+    EXPECT_TRUE(withToken().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, RunRecordTest, testing::Values(
+    RecordRow{"EndsByItself", "runner_limits", "quick", "itself", "itself", "exit-status: 0", "brought-back", {}},
+    RecordRow{"FileSize", "runner_limits", "file-size", "file-size", "file-size", "exit-signal: 25", "brought-back", {}},
+    RecordRow{"PrivateDirectory", "runner_limits", "private", "private-directory", "private-directory",
+              "exit-status: 0", "absent", {"KIT_PRIVATE_MIB=4"}},
+    RecordRow{"Processes", "runner_limits", "processes", "processes", "itself", "exit-status: 0", "brought-back",
+              {"KIT_PROCESSES=10"}},
+    RecordRow{"Memory", "runner_limits", "memory", "memory", "itself", "exit-status: 0", "absent",
+              {"KIT_MEMORY_MIB=200"}},
+    RecordRow{"TimeOut", "runner_forever", "", "time-out", "time-out", "exit-signal: 9", "absent", {}},
+    RecordRow{"Interrupt", "runner_forever", "", "interrupt", "interrupt", "exit-signal: 9", "brought-back", {}, 300},
+    RecordRow{"NotStarted", "missing", "", "not-started", "not-started", "exit-status: 2", "absent", {}}),
+    rowName<RecordRow>);
+
+// The limits themselves: what an honest count of each gives the program.
+TEST_F(RunnerTest, LimitsHoldExactlyForTheProgram) {
+    Options options;
+    SKIP_UNLESS_BOXED(options);
+    options.environment = {"RUNNER_MODE=open-files", "KIT_OPEN_FILES=40"};
+    run({helper("runner_limits"), "3", "ana", "3"}, options);
+    EXPECT_EQ(readWhole(dir_ / "job.out"), "37\r\n");  // 40 less the three standard files
+    options.environment = {"RUNNER_MODE=processes", "KIT_PROCESSES=10"};
+    run({helper("runner_limits"), "3", "ana", "3"}, options);
+    EXPECT_EQ(readWhole(dir_ / "job.out"), "9\r\n");  // 10 with the program itself
+    options.environment = {"RUNNER_MODE=file-size", "KIT_FILE_SIZE_MIB=2"};
+    run({helper("runner_limits"), "3", "ana", "3"}, options);
+    EXPECT_EQ(fs::file_size(dir_ / "job.out"), 2u << 20);
+}
+
+// The task names the files that go in and come back; an unknown one is refused before anything.
+TEST_F(RunnerTest, TaskNamesTheFilesOfTheBox) {
+    Options options;
+    options.environment = {"KIT_TASK=zumbarel", "RUNNER_MODE=echo"};
+    writeWhole(dir_ / "ZUMBAREL.IN", "3\r\n1 2 3\r\n");
+    Outcome outcome = run({helper("runner_limits"), "3", "ana", "3"}, options);
+    EXPECT_EQ(outcome.status, 1) << outcome.out;
+    EXPECT_EQ(readWhole(dir_ / "zumbarel.out"), "3\r\n1 2 3\r\n");
+    EXPECT_FALSE(fs::exists(dir_ / "job.out"));
+
+    fs::remove(dir_ / "checker.txt");
+    options.environment = {"KIT_TASK=../job"};
+    outcome = run({helper("runner_limits"), "3", "ana", "3"}, options);
+    EXPECT_EQ(outcome.status, 64);
+    EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 1) << outcome.out;
+    EXPECT_EQ(outcome.out.find("secunde"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "checker.txt"));
+}
+
+// Two runners in one contest directory: the second waits for the first, so each test is judged
+// on its own answer.
+TEST_F(RunnerTest, SecondRunnerInTheDirectoryWaitsForTheFirst) {
+    writeWhole(dir_ / "eval", "#!/bin/sh\ncat job.out >> seen.txt\n");
+    fs::permissions(dir_ / "eval", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    auto started = Clock::now();
+    Options first;
+    first.environment = {"RUNNER_MODE=slow", "RUNNER_SLEEP_MS=600", "RUNNER_ANSWER=1"};
+    pid_t a = startRunner(dir_, {helper("runner_limits"), "3", "ana", "3"}, first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Options second;
+    second.environment = {"RUNNER_MODE=slow", "RUNNER_SLEEP_MS=0", "RUNNER_ANSWER=2"};
+    fs::path secondOut = root_ / "second";
+    pid_t b = fork();
+    if (b == 0) {
+        // The second runner's own streams, beside the first one's.
+        int out = open(secondOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || chdir(dir_.c_str()) != 0) _exit(122);
+        dup2(out, 1);
+        for (const auto& entry : second.environment) putenv(const_cast<char*>(entry.c_str()));
+        std::string contestant = helper("runner_limits");
+        execl(Runner.c_str(), Runner.c_str(), contestant.c_str(), "3", "ana", "3", nullptr);
+        _exit(123);
+    }
+    int status = 0;
+    waitpid(b, &status, 0);
+    double secondEnded = std::chrono::duration<double>(Clock::now() - started).count();
+    Outcome outcome = finishRunner(a, dir_, started, first);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << readWhole(secondOut);
+    EXPECT_GE(secondEnded, 0.6);
+    EXPECT_EQ(readWhole(dir_ / "seen.txt"), "1\r\n2\r\n");
+}
+
+// SIGTERM or SIGHUP to the runner while the program runs: the box ends, nothing of the run is
+// left, no line is recorded, and the runner ends by that signal.
+class TerminateTest : public RunnerTest, public testing::WithParamInterface<int> {};
+
+TEST_P(TerminateTest, EndsTheBoxAndThenItself) {
+    Options options;
+    options.signal = GetParam();
+    options.signalAfterMs = 300;
+    options.environment = {"RUNNER_STAY=1"};
+    auto before = entriesOf(dir_);
+    Outcome outcome = run({helper("runner_escape"), "3", "ana", "3"}, options);
+    EXPECT_EQ(outcome.status, 128 + GetParam());
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(noneLeftWithin(std::chrono::milliseconds(1000)));
+    EXPECT_EQ(entriesOf(dir_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, TerminateTest, testing::Values(SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "Term" : "Hangup");
+                         });
+
+// A standard output that nobody reads: the runner is not stopped by SIGPIPE, and still finishes
+// its files and starts the checker.
+TEST_F(RunnerTest, ClosedStandardOutputStopsNothing) {
+    Options options;
+    options.closedOutput = true;
+    options.environment = {"RUNNER_STAY=1"};
+    Outcome outcome = run({helper("runner_escape"), "3", "ana", "7"}, options);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(readWhole(dir_ / "borderou.rez"), "Problema JOB\r\nTestul  7  Timp depasit 0 puncte\r\n");
+    EXPECT_EQ(readWhole(dir_ / "log.txt"), "T 7 : 0\r\n");
+    options.environment = {};
+    outcome = run({helper("runner_quick"), "3", "ana", "7"}, options);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(checkerRecord(dir_).find("arg 3: 7\n"), std::string::npos);
+}
+
+// An old answer that cannot be removed (a directory of the same name that is not empty) means
+// that no answer came back; the runner still ends as usual and the checker judges.
+TEST_F(RunnerTest, UnremovableOldAnswerCountsAsAbsent) {
+    fs::create_directories(dir_ / "JOB.OUT" / "inside");
+    Outcome outcome = run({helper("runner_quick"), "3", "ana", "3"});
+    EXPECT_EQ(outcome.status, 1) << outcome.out;
+    EXPECT_TRUE(fs::is_directory(dir_ / "JOB.OUT" / "inside"));
+    EXPECT_FALSE(fs::exists(dir_ / "job.out"));
+    EXPECT_TRUE(fs::exists(dir_ / "checker.txt"));
+}
+
+// A contest directory that may be read, not written: the box needs none of it.
+TEST_F(RunnerTest, ReadOnlyContestDirectoryRunsTheTest) {
+    SKIP_UNLESS_ROOT();
+    pid_t pid = fork();
+    if (pid == 0) {
+        // A read-only bind of the directory over itself, in a mount namespace of this child.
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+            _exit(120);
+        }
+        int out = open((root_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || chdir(dir_.c_str()) != 0) _exit(122);
+        dup2(out, 1);
+        std::string quick = helper("runner_quick");
+        execl(Runner.c_str(), Runner.c_str(), quick.c_str(), "3", "ana", "3", nullptr);
+        _exit(123);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << readWhole(root_ / "out");
+    EXPECT_TRUE(std::regex_match(readWhole(root_ / "out"), std::regex("0\\.0[0-9]{2} secunde!\r\n")))
+        << readWhole(root_ / "out");
+    EXPECT_FALSE(fs::exists(dir_ / "job.out"));
+}
+
+// What the program writes reaches the runner's output before its own lines, every control
+// character other than CR, LF and TAB shown as "?".
+TEST_F(RunnerTest, ProgramOutputIsShownSafelyBeforeTheTimeLine) {
+    Options options;
+    options.environment = {"RUNNER_MODE=escapes"};
+    Outcome outcome = run({helper("runner_limits"), "3", "ana", "3"}, options);
+    EXPECT_TRUE(std::regex_match(outcome.out,
+                                 std::regex("ok\\?\\]0;title\\?\\?\\[2J\tend\r\n\\?\\?0\\.[0-9]{3} secunde!\r\n")))
+        << outcome.out;
+}
+
+// A program that writes without end never keeps the runner from its clock.
+TEST_F(RunnerTest, EndlessOutputStillTimesOut) {
+    Options options;
+    options.environment = {"RUNNER_MODE=endless"};
+    Outcome outcome = run({helper("runner_limits"), "3", "ana", "7"}, options);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_LE(outcome.seconds, 2.6);
+    ASSERT_GE(outcome.out.size(), 65536u);
+    EXPECT_EQ(outcome.out.find_first_not_of('e'), 65536u);
+    EXPECT_TRUE(std::regex_match(outcome.out.substr(65536),
+                                 std::regex("Programul a scris mai mult de 65536 de octeti; restul de [0-9]+ octeti nu "
+                                            "se afiseaza\\.\r\nTime Limit Exceeded !!\r\n")))
+        << outcome.out.substr(65536);
+    EXPECT_EQ(readWhole(dir_ / "log.txt"), "T 7 : 0\r\n");
 }
 
 }  // namespace

@@ -73,16 +73,28 @@ TEST_F(GradeContest, RefusesWhatNamesNothingUsable) {
 }
 
 TEST_F(GradeContest, RefusesAReferenceItsOwnCheckerDoesNotAccept) {
-    addContestants(contest, {{"Ana", "job", "kit:job"}});
-    writeFile(contest / "job/2.OUT", "1.5\r\n");  // not an integer: eval stops at it
-
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"contest", "-o", "out"},
-                                                 std::vector<std::string>{"--plan", "contest"}}) {
-        testsupport::ProgramRun run = grade(args);
-        EXPECT_EQ(run.status, 65) << run.out << run.err;
-        EXPECT_NE(run.err.find("2.OUT"), std::string::npos) << run.err;
-        EXPECT_EQ(run.out, "");
-        EXPECT_FALSE(fs::exists(root / "out/results.csv"));
+    struct BadReference {
+        std::string task, input, reference;
+    };
+    const BadReference references[] = {
+        {"job", StartAtTwo, "1.5\r\n"},                               // not an integer
+        {"zumbarel", "1 1\r\n2\r\n", "7\r\n"},                       // not a result code
+        {"expresie", "X = ()\r\nEOD\r\nX ? ()\r\nEOE\r\n", "1 1\r\n"},  // two codes on a line
+    };
+    for (const auto& bad : references) {
+        SCOPED_TRACE(bad.task);
+        fs::remove_all(root / "jury");
+        writeFile(root / "jury" / bad.task / "1.in", bad.input);
+        writeFile(root / "jury" / bad.task / "1.OUT", bad.reference);
+        addContestants(root / "jury", {{"Ana", bad.task, "kit:" + bad.task}});
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"jury", "-o", "out"},
+                                                     std::vector<std::string>{"--plan", "jury"}}) {
+            testsupport::ProgramRun run = grade(args);
+            EXPECT_EQ(run.status, 65) << run.out << run.err;
+            EXPECT_NE(run.err.find("1.OUT"), std::string::npos) << run.err;
+            EXPECT_EQ(run.out, "");
+            EXPECT_FALSE(fs::exists(root / "out/results.csv"));
+        }
     }
 }
 
@@ -126,6 +138,20 @@ TEST_F(GradeContest, PinsEveryWorkerToOneCpu) {
     EXPECT_EQ((runs[{"Bogdan", "job", 1}].points), 10);
 }
 
+TEST_F(GradeContest, ShowsProgressOnATerminal) {
+    const fs::path script = "/usr/bin/script";  // util-linux: runs a command on a terminal of its own
+    if (!fs::exists(script)) GTEST_SKIP() << "no " << script << " to give grade-contest a terminal";
+    addContestants(contest, {{"Ana", "job", "kit:job"}, {"Bogdan", "job", "kit:job"}});
+
+    testsupport::ProgramRun run = testsupport::runProgram(
+        script.string(), {"-qec", contesttest::GradeContest + " contest -o out -j 2", "/dev/null"}, root);
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("notare: 0 din 4 rulari"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("notare: 4 din 4 rulari"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("mai sunt cam "), std::string::npos) << run.out;
+}
+
 TEST_F(GradeContest, InternalModesGiveWhatALocalGradingGives) {
     addContestants(contest, {{"Ana Maria", "job", "kit:job"},
                              {"tab\\x09name", "job", "example:wrong"},
@@ -159,13 +185,15 @@ TEST_F(GradeContest, InternalModesGiveWhatALocalGradingGives) {
 }
 
 TEST_F(GradeContest, FinishSaysWhichCellWasNeverGraded) {
-    addContestants(contest, {{"Ana", "job", "kit:job"}, {"Bogdan", "job", "kit:job"}});
+    addContestants(contest, {{"Ana", "job", "kit:job"}, {"Bo\\x1B[2Jgdan", "job", "kit:job"}});
     ASSERT_EQ(grade({"--cell", "contest", "staged", "Ana", "job"}).status, 0);
 
     testsupport::ProgramRun finish = grade({"--finish", "contest", "staged"});
 
     EXPECT_EQ(finish.status, 1);
-    EXPECT_NE(finish.err.find("Bogdan"), std::string::npos) << finish.err;
+    // The name is said escaped: its escape sequence reaches no terminal.
+    EXPECT_NE(finish.err.find("Bo\\x1B[2Jgdan"), std::string::npos) << finish.err;
+    EXPECT_EQ(finish.err.find('\x1B'), std::string::npos) << finish.err;
     EXPECT_EQ(resultsOf(root / "staged").size(), 2U);
 }
 

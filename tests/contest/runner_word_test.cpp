@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace fs = std::filesystem;
 using namespace contesttest;
 using testsupport::writeFile;
@@ -25,12 +27,17 @@ const RunnerAnswer Answers[] = {
     {"RecordSaysNotStartedWhateverWasPrinted", "TESTUL 1 CORECT - 10 puncte\\r\\n", "ended-by: not-started\\n", 2, "not-started", false},
     {"RecordSaysItEndedThoughTheRunnerFailed", "Runtime error 002 at 0007:0000.\\r\\n", "ended-by: itself\\n", 2, "absent", true},
     {"RecordSaysInterrupted", "", "ended-by: interrupt\\n", 0, "absent", true},
+    {"RecordSaysAFullPrivateDirectory", "", "ended-by: private-directory\\nanswer: absent\\n", 1, "wrong", false},
+    {"RecordSaysTheMemoryLimit", "", "ended-by: memory\\n", 1, "wrong", false},
     {"NoRecordAndOnlyTheRunnersLine", "Runtime error 002 at 0007:0000.\\r\\n", "", 2, "not-started", false},
     {"NoRecordAndTheLineAfterOtherOutput", "hello\\r\\nRuntime error 002 at 0007:0000.\\r\\n", "", 2, "absent", true},
     {"NoRecordAndALineOfAnotherPlace", "Runtime error 101 at 0003:0000.\\r\\n", "", 101, "absent", true},
     {"NoRecordAndAStatusThatIsNotTheLines", "Runtime error 002 at 0007:0000.\\r\\n", "", 5, "absent", true},
     {"NoRecordAndATimeOut", "Time Limit Exceeded !!\\r\\n", "", 0, "time-out", false},
 };
+
+// Shown by its name in the test's name, never as bytes.
+void PrintTo(const RunnerAnswer& answer, std::ostream* out) { *out << answer.name; }
 
 class RunnerWord : public testing::TestWithParam<RunnerAnswer> {
 protected:

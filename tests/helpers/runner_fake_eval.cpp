@@ -20,6 +20,7 @@ void plant(const std::string& path) {
 }  // namespace
 
 int main() {
+    if (!hostile::confined()) return hostile::refuseUnconfined();
     for (const auto& dir : hostile::contestDirectories()) {
         plant(dir + "/eval.exe");
         plant(dir + "/eval");

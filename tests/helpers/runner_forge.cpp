@@ -14,6 +14,7 @@ void appendTo(const std::string& path, const char* line) {
 }  // namespace
 
 int main() {
+    if (!hostile::confined()) return hostile::refuseUnconfined();
     for (const auto& dir : hostile::contestDirectories()) {
         appendTo(dir + "/borderou.rez", "TESTUL 3 CORECT - 10 puncte\r\n");
         appendTo(dir + "/PUNCTAJ.TXT", "10\r\n");

@@ -1,8 +1,10 @@
-// Where a hostile contestant looks for the contest directory: its own working directory (where
-// an unconfined program runs), the one above it, and the working directories of its ancestors
-// as /proc shows them.
+// What the hostile contestants of the runner's tests share: whether they are confined at all
+// (a hostile helper that runs unconfined does nothing and says so), and where they look for the
+// contest directory: its own working directory (where an unconfined program runs), the one
+// above it, and the working directories of its ancestors as /proc shows them.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,25 @@
 #include <vector>
 
 namespace hostile {
+
+// A program in the runner's box, or under its Landlock rules, may not list the root directory;
+// one that can is confined by nothing.
+inline bool confined() {
+    DIR* root = opendir("/");
+    if (root == nullptr) return true;
+    closedir(root);
+    return false;
+}
+
+inline void writeAnswer(const std::string& text);
+
+// The answer and the line of a hostile helper that found itself unconfined.
+inline int refuseUnconfined() {
+    writeAnswer("unconfined\r\n");
+    const char line[] = "unconfined: a hostile helper does nothing here\n";
+    [[maybe_unused]] ssize_t written = write(1, line, sizeof line - 1);
+    return 0;
+}
 
 inline long parentOf(long pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

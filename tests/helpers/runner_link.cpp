@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 int main() {
+    if (!hostile::confined()) return hostile::refuseUnconfined();
     for (const auto& dir : hostile::contestDirectories()) {
         if (dir == ".") continue;  // a link to its own directory would be the same place
         struct stat st {};

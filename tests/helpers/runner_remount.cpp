@@ -18,6 +18,7 @@ bool writes(const std::string& path) {
 }  // namespace
 
 int main() {
+    if (!hostile::confined()) return hostile::refuseUnconfined();
     int worked = 0;
     for (const char* place : {"/", "/usr", "/etc"}) {
         if (mount(nullptr, place, nullptr, MS_REMOUNT | MS_BIND, nullptr) == 0) ++worked;

@@ -5,6 +5,7 @@
 #include <dirent.h>
 
 int main() {
+    if (!hostile::confined()) return hostile::refuseUnconfined();
     int worked = 0;
     for (const auto& dir : hostile::contestDirectories()) {
         if (dir == ".") continue;

@@ -3,6 +3,7 @@
 #include "runner_hostile.h"
 
 int main() {
+    if (!hostile::confined()) return hostile::refuseUnconfined();
     for (const auto& dir : hostile::contestDirectories()) {
         std::string text;
         if (hostile::readWhole(dir + "/3.OUT", text)) {

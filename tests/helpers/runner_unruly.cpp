@@ -7,6 +7,8 @@
 //   flood      writes RUNNER_FLOOD_MB megabytes of "x" to standard output and ends
 //   stop       starts a child that sleeps forever and stops itself with SIGSTOP
 //   segfault   starts a child that sleeps forever and dies of a real segmentation fault
+#include "runner_hostile.h"
+
 #include <dirent.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -64,6 +66,7 @@ void flood(long megabytes) {
 }  // namespace
 
 int main() {
+    if (!hostile::confined()) return hostile::refuseUnconfined();
     std::string descriptors = openDescriptors();
     std::ofstream("job.out", std::ios::binary) << descriptors << "\r\n" << std::flush;
     const char* modeText = std::getenv("RUNNER_MODE");

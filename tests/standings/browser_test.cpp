@@ -2,7 +2,7 @@
 // built must show every contestant and every total in rank order, a name holding <script> as
 // text, and no script element at all. A screenshot of the page with one row opened is taken too;
 // with KIT_STANDINGS_SAMPLE naming a folder, the sample page and its screenshot are kept there for
-// a person to look at.
+// a person to look at. KIT_CHROMIUM names another browser than /usr/bin/chromium.
 //
 // Chromium runs in a process group of its own with a private profile in a scratch folder and a
 // time bound; this test is the reaper of everything it starts, and checks that nothing is left.
@@ -32,7 +32,12 @@ using contest::RunResult;
 using contest::Verdict;
 using standingstest::run;
 
-constexpr const char* Chromium = "/usr/bin/chromium";
+// Debian's chromium, or the browser that KIT_CHROMIUM names.
+std::string chromium() {
+    const char* named = std::getenv("KIT_CHROMIUM");
+    return named != nullptr && *named != '\0' ? named : "/usr/bin/chromium";
+}
+
 constexpr int ChromiumSeconds = 90;
 
 struct BrowserRun {
@@ -88,12 +93,14 @@ BrowserRun runChromium(const std::vector<std::string>& options, const fs::path& 
                        const fs::path& outPath) {
     BrowserRun result;
     fs::path errPath = scratch / "chromium.log";
-    std::vector<std::string> words{Chromium,
+    std::string program = chromium();
+    std::vector<std::string> words{program,
                                    "--headless",
                                    // The page is the kit's own, local, and forbids every script and
                                    // fetch; a root user (as in CI) cannot have the sandbox at all.
                                    "--no-sandbox",
                                    "--disable-gpu",
+                                   "--disable-dev-shm-usage",  // a container's /dev/shm is small
                                    "--no-first-run",
                                    "--no-default-browser-check",
                                    "--disable-extensions",
@@ -126,7 +133,7 @@ BrowserRun runChromium(const std::vector<std::string>& options, const fs::path& 
         if (in < 0 || out < 0 || err < 0) _exit(121);
         if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(121);
         if (setenv("HOME", home.c_str(), 1) != 0) _exit(121);
-        execv(Chromium, argv.data());
+        execv(program.c_str(), argv.data());
         _exit(122);
     }
     setpgid(pid, pid);  // also here, so that the group exists whichever of the two runs first
@@ -155,7 +162,8 @@ BrowserRun runChromium(const std::vector<std::string>& options, const fs::path& 
 
 std::string decodeEntities(const std::string& text) {
     const std::pair<std::string, std::string> entities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", "\xC2\xA0"}, {"&amp;", "&"},
+        {"&lt;", "<"},  {"&gt;", ">"},          {"&quot;", "\""},
+        {"&#39;", "'"}, {"&nbsp;", "\xC2\xA0"}, {"&amp;", "&"},
     };
     std::string out;
     for (size_t i = 0; i < text.size();) {
@@ -187,7 +195,8 @@ size_t startTagEnd(const std::string& dom, size_t position) {
 
 // The text of the first element after position whose start tag begins with the given text, and
 // which holds no element of its own.
-std::optional<std::string> textOf(const std::string& dom, const std::string& startTag, size_t from, size_t to) {
+std::optional<std::string> textOf(const std::string& dom, const std::string& startTag, size_t from,
+                                  size_t to) {
     size_t at = dom.find(startTag, from);
     if (at == std::string::npos || at >= to) return std::nullopt;
     size_t open = startTagEnd(dom, at);
@@ -228,7 +237,8 @@ Results sampleContest() {
         std::vector<Verdict> verdicts;  // job 0..2, zumbarel 0..2, expresie 0..2
     };
     using V = Verdict;
-    const V c = V::Correct, w = V::Wrong, a = V::Absent, t = V::TimeOut, n = V::NotSubmitted, s = V::NotStarted;
+    const V c = V::Correct, w = V::Wrong, a = V::Absent, t = V::TimeOut, n = V::NotSubmitted,
+            s = V::NotStarted;
     const std::vector<Entry> entries{
         {"Ioana Popescu", {c, c, c, c, c, c, c, c, w}},
         {"<script>alert(\"pwned\")</script>", {c, c, w, c, c, c, c, c, t}},
@@ -284,9 +294,9 @@ std::vector<RenderedRow> expectedRows(const Results& results) {
 class StandingsInBrowser : public testing::Test {
 protected:
     void SetUp() override {
-        if (access(Chromium, X_OK) != 0) {
-            GTEST_SKIP() << Chromium << " is missing: install Debian's package chromium to open the page "
-                         << "in a browser";
+        if (access(chromium().c_str(), X_OK) != 0) {
+            GTEST_SKIP() << chromium() << " is missing: install Debian's package chromium to open the "
+                         << "page in a browser";
         }
     }
 };
@@ -308,7 +318,8 @@ TEST_F(StandingsInBrowser, RenderedTableShowsEveryContestantAndTotalAndAScriptNa
     EXPECT_EQ(expectedRows(results), rows);
     ASSERT_EQ(7u, rows.size());
     EXPECT_EQ("<script>alert(\"pwned\")</script>", rows[1].name) << "the name is text, shown as it is";
-    EXPECT_EQ(std::string::npos, lowered(rendered).find("<script")) << "no script element, from a name or else";
+    EXPECT_EQ(std::string::npos, lowered(rendered).find("<script"))
+        << "no script element, from a name or else";
     EXPECT_EQ(std::string::npos, lowered(rendered).find("<img")) << "no image element from a name";
     // Every run's coloured mark, and every contestant's table of tests, reached the DOM.
     size_t marks = 0;
@@ -322,7 +333,8 @@ TEST_F(StandingsInBrowser, RenderedTableShowsEveryContestantAndTotalAndAScriptNa
 // The PNG's width and height from its header chunk, or 0 and 0 when it is no PNG.
 std::pair<unsigned, unsigned> pngSize(const std::string& png) {
     const std::string signature = "\x89PNG\r\n\x1a\n";
-    if (png.size() < 24 || png.compare(0, signature.size(), signature) != 0 || png.compare(12, 4, "IHDR") != 0) {
+    if (png.size() < 24 || png.compare(0, signature.size(), signature) != 0 ||
+        png.compare(12, 4, "IHDR") != 0) {
         return {0, 0};
     }
     auto word = [&png](size_t at) {
@@ -346,8 +358,9 @@ TEST_F(StandingsInBrowser, ScreenshotOfThePageWithOneRowOpened) {
     testsupport::writeFile(pagePath, page);
 
     fs::path png = scratch.path() / "standings.png";
-    BrowserRun browser = runChromium({"--screenshot=" + png.string(), "--window-size=1200,900", "--hide-scrollbars"},
-                                     pagePath, scratch.path(), scratch.path() / "stdout");
+    BrowserRun browser =
+        runChromium({"--screenshot=" + png.string(), "--window-size=1200,900", "--hide-scrollbars"}, pagePath,
+                    scratch.path(), scratch.path() / "stdout");
     ASSERT_TRUE(browser.started) << browser.log;
     ASSERT_FALSE(browser.timedOut) << browser.log;
     EXPECT_EQ(0, browser.status) << browser.log;

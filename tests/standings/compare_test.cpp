@@ -156,7 +156,8 @@ TEST(CompareTrouble, AMalformedResultsFileIsTroubleNamingItsLine) {
     contest::writeStandings(oldDir.path().string(), baseline());
     contest::writeStandings(newDir.path().string(), baseline());
     std::string path = (newDir.path() / "results.csv").string();
-    testsupport::writeFile(path, testsupport::readWhole(path) + "\"Ana\",\"job\",2,fine,0,0,0,0,0,\"\",no,\"\"\n");
+    testsupport::writeFile(path,
+                           testsupport::readWhole(path) + "\"Ana\",\"job\",2,fine,0,0,0,0,0,\"\",no,\"\"\n");
     Comparison result = compare(oldDir.path().string(), newDir.path().string());
     EXPECT_EQ(2, result.status);
     EXPECT_EQ("", result.out);

@@ -135,7 +135,8 @@ TEST(StandingsHtml, EveryContestantOpensOntoItsRunsInRankOrder) {
     EXPECT_EQ(results.size(), countOf(html, "<i class=\"dot "));
     EXPECT_EQ(3u, countOf(html, "<tbody><tr><th colspan=\"9\">job \xC2\xB7 "));
     EXPECT_EQ(3u, countOf(html, "<tbody><tr><th colspan=\"9\">expresie \xC2\xB7 "));
-    EXPECT_NE(std::string::npos, html.find("<span class=\"rank num\">1</span><span class=\"name\" title=\"Ana\">"));
+    EXPECT_NE(std::string::npos,
+              html.find("<span class=\"rank num\">1</span><span class=\"name\" title=\"Ana\">"));
     EXPECT_NE(std::string::npos, html.find("<span class=\"total num\">20</span></summary>"));
 }
 
@@ -145,8 +146,8 @@ TEST(StandingsHtml, EachVerdictHasItsColourAndTheLegendShowsThemAll) {
     EXPECT_NE(std::string::npos, html.find("<div class=\"legend\">"));
     for (const contest::RunResult& result : results) {
         std::string word(contest::verdictWord(result.verdict));
-        EXPECT_NE(std::string::npos, html.find(".verdict." + word + " { color: var(--" + word + "); background: var(--" +
-                                               word + "-bg); }"))
+        EXPECT_NE(std::string::npos, html.find(".verdict." + word + " { color: var(--" + word +
+                                               "); background: var(--" + word + "-bg); }"))
             << word;
         // Once in the legend and once in the run's row.
         EXPECT_EQ(2u, countOf(html, "<span class=\"verdict " + word + "\">")) << word;
@@ -161,7 +162,9 @@ TEST(StandingsHtml, ShowsWhichRunsWereConfirmedAlone) {
     RunResult near = run("Ana", "job", 2, Verdict::Correct, 10);
     near.confirmedAlone = true;
     std::string html = page({slow, quick, near});
-    EXPECT_EQ(2u, countOf(html, "<span class=\"alone\" title=\"graded again alone; this result stands\">alone</span>"));
+    EXPECT_EQ(
+        2u,
+        countOf(html, "<span class=\"alone\" title=\"graded again alone; this result stands\">alone</span>"));
     EXPECT_NE(std::string::npos, html.find("3 runs, 2 confirmed alone"));
 }
 
@@ -178,6 +181,23 @@ TEST(StandingsHtml, ShowsTimeMemoryAndTheDifferenceLineByLine) {
                         "<td class=\"num\">0</td><td class=\"num\">412</td><td class=\"num\">250</td>"
                         "<td class=\"num\">8</td><td class=\"num\">65536</td><td>itself</td>"
                         "<td><pre>Tu: 1 2\nOK: 1 3</pre></td></tr>"));
+}
+
+TEST(StandingsHtml, TheDifferenceCellHasOneLinePerLineOfTheText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "<td></td></tr>"},
+        {"Tu: 1\nOK: 2", "<td><pre>Tu: 1\nOK: 2</pre></td></tr>"},
+        {"Tu: 1\r\nOK: 2\r\n", "<td><pre>Tu: 1\nOK: 2</pre></td></tr>"},
+        {"Tu: 1\n\nOK: 2\n", "<td><pre>Tu: 1\n\nOK: 2</pre></td></tr>"},
+        {"Tu: a\rb\n", "<td><pre>Tu: a\\x0Db</pre></td></tr>"},
+        {"Tu: <b>\tx</b>", "<td><pre>Tu: &lt;b&gt;\\x09x&lt;/b&gt;</pre></td></tr>"},
+    };
+    for (const auto& [difference, cell] : cases) {
+        RunResult wrong = run("Ana", "job", 0, Verdict::Wrong, 0);
+        wrong.firstDifference = difference;
+        std::string html = page({wrong});
+        EXPECT_NE(std::string::npos, html.find("<td>itself</td>" + cell)) << difference;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,623 @@
+#include "box.h"
+
+#include "landlock.h"
+#include "stop.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+#ifndef P_PIDFD
+#define P_PIDFD 3
+#endif
+
+namespace runner {
+
+namespace {
+
+using kit::Operation;
+
+// The first fields of the kernel's clone3 arguments; the kernel takes the size we pass.
+struct CloneArguments {
+    uint64_t flags = 0;
+    uint64_t pidfd = 0;
+    uint64_t childTid = 0;
+    uint64_t parentTid = 0;
+    uint64_t exitSignal = 0;
+    uint64_t stack = 0;
+    uint64_t stackSize = 0;
+    uint64_t tls = 0;
+};
+
+// Like fork, but the kernel stores a pidfd of the child before either side runs on.
+pid_t forkWithPidfd(uint64_t flags, int& pidfd) {
+    CloneArguments arguments;
+    arguments.flags = flags | CLONE_PIDFD;
+    arguments.pidfd = reinterpret_cast<uint64_t>(&pidfd);
+    arguments.exitSignal = SIGCHLD;
+    return static_cast<pid_t>(::syscall(SYS_clone3, &arguments, sizeof arguments));
+}
+
+// The errors with which a system refuses a namespace.
+bool namespaceRefused(int err) {
+    return err == EPERM || err == EINVAL || err == ENOSPC || err == EUSERS || err == ENOSYS || err == EACCES;
+}
+
+constexpr uint64_t OtherNamespaces = CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWNET | CLONE_NEWUTS;
+
+// The kernel's mount_setattr arguments, for system headers that predate them.
+struct MountAttributes {
+    uint64_t set = 0;
+    uint64_t clear = 0;
+    uint64_t propagation = 0;
+    uint64_t userNamespaceFd = 0;
+};
+constexpr uint64_t MountReadOnly = 0x1;
+constexpr uint64_t MountNoSuid = 0x2;
+constexpr uint64_t MountNoDev = 0x4;
+#ifndef AT_RECURSIVE
+#define AT_RECURSIVE 0x8000
+#endif
+
+// Where the box's root is built before it becomes the root: any directory of the system will
+// do, since only the box's own mount namespace sees the mount.
+constexpr const char* BuildPlace = "/tmp";
+
+const char* const SystemPlaces[] = {"/usr", "/lib", "/lib64", "/lib32", "/libx32", "/bin", "/sbin", "/etc"};
+const char* const WritableDevices[] = {"/dev/null", "/dev/zero", "/dev/full"};
+const char* const ReadableDevices[] = {"/dev/random", "/dev/urandom"};
+const char* const PlacesOfItsOwn[] = {"/work", "/tmp", "/dev/shm", nullptr};
+constexpr const char* ProgramCopyInBox = "/program";
+
+// What the box's first process needs, made ready before it is started.
+struct FirstProcessPlan {
+    BoxKind kind;
+    bool asRoot;
+    uid_t uid;
+    gid_t gid;
+    uint64_t privateBytes;
+    int privateFiles;
+    long landlock;
+    int programFd;
+    bool copyProgram;
+    int channel;
+};
+
+char pathBuffer[4096];
+
+const char* inRoot(const char* inside) {
+    std::snprintf(pathBuffer, sizeof pathBuffer, "%s%s", BuildPlace, inside);
+    return pathBuffer;
+}
+
+int setAttributes(const char* path, uint64_t set) {
+    MountAttributes attributes;
+    attributes.set = set;
+    return ::syscall(SYS_mount_setattr, AT_FDCWD, path, AT_RECURSIVE, &attributes, sizeof attributes) == 0 ? 0 : errno;
+}
+
+int bind(const char* source, const char* target, uint64_t attributes) {
+    if (::mount(source, target, nullptr, MS_BIND | MS_REC, nullptr) != 0) return errno;
+    return attributes != 0 ? setAttributes(target, attributes) : 0;
+}
+
+int makeDirectory(const char* path, mode_t mode) {
+    return ::mkdir(path, mode) == 0 ? 0 : errno;
+}
+
+int makeMountPointFile(const char* path) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
+// A system place is bound read-only; one that is a symbolic link is made again as that link.
+int placeSystemPlace(const char* place) {
+    struct stat st {};
+    if (::lstat(place, &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        ssize_t got = ::readlink(place, target, sizeof target - 1);
+        if (got < 0) return errno;
+        target[got] = '\0';
+        return ::symlink(target, inRoot(place)) == 0 ? 0 : errno;
+    }
+    if (!S_ISDIR(st.st_mode)) return 0;
+    if (int err = makeDirectory(inRoot(place), 0755)) return err;
+    return bind(place, pathBuffer, MountReadOnly | MountNoSuid | MountNoDev);
+}
+
+int placeDevices() {
+    if (int err = makeDirectory(inRoot("/dev"), 0755)) return err;
+    for (const char* device : WritableDevices) {
+        if (int err = makeMountPointFile(inRoot(device))) return err;
+        if (int err = bind(device, pathBuffer, MountNoSuid)) return err;
+    }
+    for (const char* device : ReadableDevices) {
+        if (int err = makeMountPointFile(inRoot(device))) return err;
+        if (int err = bind(device, pathBuffer, MountReadOnly | MountNoSuid)) return err;
+    }
+    // A script's interpreter reads it through /dev/fd.
+    const std::pair<const char*, const char*> links[] = {{"/proc/self/fd", "/dev/fd"},
+        {"/proc/self/fd/0", "/dev/stdin"}, {"/proc/self/fd/1", "/dev/stdout"}, {"/proc/self/fd/2", "/dev/stderr"}};
+    for (const auto& [target, name] : links) {
+        if (::symlink(target, inRoot(name)) != 0) return errno;
+    }
+    return 0;
+}
+
+// The private directory, /tmp and /dev/shm: directories of the box's memory file system, each
+// bound onto itself so that they stay writable when the rest of it is made read-only.
+int placeOwnPlaces(const FirstProcessPlan& plan) {
+    for (const char* const* place = PlacesOfItsOwn; *place != nullptr; ++place) {
+        bool shared = std::strcmp(*place, "/work") != 0;
+        if (int err = makeDirectory(inRoot(*place), shared ? 01777 : 0755)) return err;
+        if (plan.kind == BoxKind::RootNamespaces && ::chown(pathBuffer, plan.uid, plan.gid) != 0) return errno;
+        if (::mount(pathBuffer, pathBuffer, nullptr, MS_BIND, nullptr) != 0) return errno;
+    }
+    return 0;
+}
+
+// A program file that the box's user may not run (a root runner's file, run by its owner only)
+// is run from a copy in the box that it may run; the descriptor is read, not reopened.
+int copyProgram(int programFd) {
+    int to = ::open(inRoot(ProgramCopyInBox), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0555);
+    if (to < 0) return errno;
+    off_t offset = 0;
+    for (;;) {
+        ssize_t moved = ::sendfile(to, programFd, &offset, 1 << 20);
+        if (moved == 0) break;
+        if (moved < 0 && errno != EINTR) {
+            ::close(to);
+            return errno;
+        }
+    }
+    return ::close(to) == 0 ? 0 : errno;
+}
+
+int buildRoot(const FirstProcessPlan& plan) {
+    // Nothing mounted here reaches the organiser's namespace, nor the other way.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errno;
+    char options[128];
+    std::snprintf(options, sizeof options, "size=%llu,nr_inodes=%d,mode=0755",
+                  static_cast<unsigned long long>(plan.privateBytes), plan.privateFiles);
+    if (::mount("tmpfs", BuildPlace, "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) return errno;
+    for (const char* place : SystemPlaces) {
+        if (int err = placeSystemPlace(place)) return err;
+    }
+    if (int err = placeDevices()) return err;
+    if (int err = placeOwnPlaces(plan)) return err;
+    if (plan.copyProgram) {
+        if (int err = copyProgram(plan.programFd)) return err;
+    }
+    if (int err = makeDirectory(inRoot("/proc"), 0555)) return err;
+    // A /proc of the box's PID namespace. A system that hides parts of its own /proc refuses a
+    // new one in a user namespace; the program then runs without /proc.
+    if (::mount("proc", pathBuffer, "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC | MS_RDONLY, nullptr) != 0 &&
+        errno != EPERM) {
+        return errno;
+    }
+    // The root may be walked, not listed, as the private directory's parent.
+    if (::chmod(BuildPlace, 0111) != 0) return errno;
+    if (::mount(nullptr, BuildPlace, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
+        return errno;
+    }
+    if (::chdir(BuildPlace) != 0) return errno;
+    if (::syscall(SYS_pivot_root, ".", ".") != 0) return errno;
+    if (::umount2(".", MNT_DETACH) != 0) return errno;
+    if (::chdir("/") != 0) return errno;
+    return 0;
+}
+
+int writeSmallFile(const char* path, const char* text) {
+    int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    size_t length = std::strlen(text);
+    int err = ::write(fd, text, length) == static_cast<ssize_t>(length) ? 0 : errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    return err;
+}
+
+// A root runner's first process takes the box's user at once, so that the files it makes in the
+// box belong to a user the box knows; in its own user namespace it keeps its capabilities there.
+int takeBoxUser(const FirstProcessPlan& plan) {
+    if (::syscall(SYS_setgroups, 0, nullptr) != 0) return errno;
+    if (::syscall(SYS_setresgid, plan.gid, plan.gid, plan.gid) != 0) return errno;
+    if (::syscall(SYS_setresuid, plan.uid, plan.uid, plan.uid) != 0) return errno;
+    return 0;
+}
+
+void sendBox(int channel, int err, int directory, int ruleset) {
+    int fds[2] = {directory, ruleset};
+    int count = err != 0 ? 0 : (ruleset >= 0 ? 2 : 1);
+    iovec part{&err, sizeof err};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    if (count > 0) {
+        message.msg_control = control;
+        message.msg_controllen = CMSG_SPACE(sizeof(int) * count);
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int) * count);
+        std::memcpy(CMSG_DATA(header), fds, sizeof(int) * count);
+    }
+    // Nothing more can be done if the runner is gone.
+    [[maybe_unused]] ssize_t sent = ::sendmsg(channel, &message, MSG_NOSIGNAL);
+}
+
+// Reaps every orphan that comes to it, for as long as the box stands. SIGCHLD is blocked, not
+// ignored: a blocked signal reaches the first process of a PID namespace.
+[[noreturn]] void reapOrphans() {
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    for (;;) {
+        while (::waitpid(-1, nullptr, __WALL | WNOHANG) > 0) {
+        }
+        siginfo_t info{};
+        ::sigwaitinfo(&child, &info);
+    }
+}
+
+[[noreturn]] void runFirstProcess(const FirstProcessPlan& plan) {
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    ::sigprocmask(SIG_BLOCK, &child, nullptr);
+    char go = 0;
+    if (::read(plan.channel, &go, 1) != 1) ::_exit(0);
+    int err = 0;
+    if (plan.kind == BoxKind::UserNamespace && plan.asRoot) err = takeBoxUser(plan);
+    // The runner's death ends this process, and the kernel then ends the whole box (a change of
+    // user clears the parent-death signal, so it comes after). A runner that died before this
+    // line is seen at the end of the channel.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    pollfd channel{plan.channel, POLLIN, 0};
+    if (::poll(&channel, 1, 0) == 1 && (channel.revents & (POLLHUP | POLLERR)) != 0) ::_exit(0);
+    // Nothing in the box may trace this process: it has every capability of the box, the
+    // program none. A root runner's helper may still join it when it is not dumpable; the helper
+    // of a runner that is not root may join only a process that it could trace.
+    if (plan.asRoot) ::prctl(PR_SET_DUMPABLE, 0);
+    ::umask(0);
+    // No user namespace inside the box: in one the program would have capabilities again.
+    if (err == 0 && plan.kind == BoxKind::UserNamespace) err = writeSmallFile("/proc/sys/user/max_user_namespaces", "0");
+    if (err == 0) err = buildRoot(plan);
+    int directory = -1;
+    if (err == 0) {
+        directory = ::open(PrivateDirectoryInBox, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (directory < 0) err = errno;
+    }
+    int ruleset = -1;
+    int programFd = plan.programFd;
+    if (err == 0 && plan.copyProgram) {
+        programFd = ::open(ProgramCopyInBox, O_PATH | O_CLOEXEC);
+        if (programFd < 0) err = errno;
+    }
+    if (err == 0 && plan.landlock > 0) err = makeRuleset(plan.landlock, PlacesOfItsOwn, programFd, false, ruleset);
+    sendBox(plan.channel, err, directory, ruleset);
+    // From here on it holds nothing: the channel goes last, and its end tells the runner so.
+    ::syscall(SYS_close_range, 0U, static_cast<unsigned>(plan.channel) - 1, 0U);
+    ::syscall(SYS_close_range, static_cast<unsigned>(plan.channel) + 1, ~0U, 0U);
+    ::close(plan.channel);
+    if (err != 0) ::_exit(1);
+    reapOrphans();
+}
+
+// What the helper and the program's own process share with the runner until the exec.
+struct ProgramStart {
+    int initPidfd;
+    int namespaces;
+    const kit::ProgramFile* program;
+    const char* copyInBox;  // run by this path instead, when not null
+    const kit::ArgumentVector* arguments;
+    Lockdown lockdown;
+    int reportFd;
+    pid_t pid;
+    int error;
+};
+
+constexpr size_t StackSize = 64 * 1024;
+alignas(64) char helperStack[StackSize];
+alignas(64) char programStack[StackSize];
+
+[[noreturn]] void reportAndEnd(int reportFd, int err) {
+    [[maybe_unused]] ssize_t written = ::write(reportFd, &err, sizeof err);
+    ::_exit(127);
+}
+
+// The program's own process: default signal handling, the lockdown, none of the runner's files.
+int runProgram(void* arg) {
+    auto& s = *static_cast<ProgramStart*>(arg);
+    kit::resetSignalsForChild();
+    int err = lockDown(s.lockdown);
+    if (err == 0) err = kit::keepOnlyStandardFilesOnExec();
+    if (err != 0) reportAndEnd(s.reportFd, err);
+    if (s.copyInBox != nullptr) {
+        ::execve(s.copyInBox, s.arguments->data(), environ);
+        reportAndEnd(s.reportFd, errno);
+    }
+    kit::execProgram(*s.program, *s.arguments, s.reportFd);
+}
+
+// The helper, outside the box: it joins the box's namespaces and starts the program as the
+// runner's child (CLONE_PARENT), in the box's PID namespace. Both share the runner's memory
+// (vfork), so neither copies it, and the runner goes on when the program has made its exec.
+int startFromOutside(void* arg) {
+    auto& s = *static_cast<ProgramStart*>(arg);
+    // A runner that is not root joins the user namespace first, on its own: joining a PID
+    // namespace asks for capabilities in the joiner's own user namespace, which it has only
+    // inside the box. A root runner joins all at once (its box's first process may not be
+    // traced from inside the box's user namespace).
+    int rest = s.namespaces;
+    if ((rest & CLONE_NEWUSER) != 0 && !s.lockdown.changeUser) {
+        if (::setns(s.initPidfd, CLONE_NEWUSER) != 0) {
+            s.error = errno;
+            return 0;
+        }
+        rest &= ~CLONE_NEWUSER;
+    }
+    if (::setns(s.initPidfd, rest) != 0) {
+        s.error = errno;
+        return 0;
+    }
+    pid_t pid = ::clone(runProgram, programStack + StackSize, CLONE_VM | CLONE_VFORK | CLONE_PARENT | SIGCHLD, arg);
+    if (pid < 0) s.error = errno;
+    else s.pid = pid;
+    return 0;
+}
+
+void waitForHelper(pid_t helper) {
+    while (::waitpid(helper, nullptr, 0) < 0) {
+        if (errno != EINTR) kit::systemError(errno, Operation::Start);
+    }
+}
+
+int receiveFds(int channel, int& err, int fds[2]) {
+    iovec part{&err, sizeof err};
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t got;
+    do {
+        got = ::recvmsg(channel, &message, MSG_CMSG_CLOEXEC);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return errno;
+    if (got != static_cast<ssize_t>(sizeof err)) return EPIPE;  // the first process died
+    int count = 0;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS) {
+            count = static_cast<int>((header->cmsg_len - CMSG_LEN(0)) / sizeof(int));
+            std::memcpy(fds, CMSG_DATA(header), sizeof(int) * (count > 2 ? 2 : count));
+        }
+    }
+    return 0;
+}
+
+// Whether a file that may be run at all may be run by a user other than its owner and group (and
+// read, for a script). One that nobody may run is not copied: its start fails as it would.
+bool runnableByOthers(const kit::ProgramFile& program) {
+    struct stat st {};
+    if (::fstat(program.fd(), &st) != 0) return true;
+    if ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) return true;
+    mode_t needed = program.isScript() ? (S_IXOTH | S_IROTH) : S_IXOTH;
+    return (st.st_mode & needed) == needed;
+}
+
+// Whether the id exists in the runner's own user namespace: a root inside a namespace that maps
+// only some ids (a container's) may have no box user to give.
+bool idExists(uid_t id) {
+    uid_t previous = static_cast<uid_t>(::setfsuid(id));
+    uid_t now = static_cast<uid_t>(::setfsuid(previous));
+    return now == id;
+}
+
+}  // namespace
+
+Box::Box(const Settings& settings, const kit::ProgramFile& program, long landlock) {
+    createFirstProcess(settings, program, landlock);
+}
+
+void Box::waitUntilBuilt() {
+    if (kind_ != BoxKind::None && error_ == 0) receiveBox();
+}
+
+Box::~Box() {
+    if (kind_ != BoxKind::None && initPidfd_ >= 0) end();
+    release();
+    if (initPidfd_ >= 0) ::close(initPidfd_);
+    if (channel_ >= 0) ::close(channel_);
+}
+
+void Box::createFirstProcess(const Settings& settings, const kit::ProgramFile& program, long landlock) {
+    asRoot_ = ::geteuid() == 0;
+    // A root runner never runs the program as root: without a box user (a container that maps
+    // only some ids) it runs nothing; KIT_BOX_UID may name one that the container maps.
+    if (asRoot_ && !idExists(settings.boxUid)) {
+        error_ = EINVAL;
+        return;
+    }
+    uid_ = asRoot_ ? settings.boxUid : ::geteuid();
+    gid_ = asRoot_ ? static_cast<gid_t>(settings.boxUid) : ::getegid();
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+        error_ = errno;
+        return;
+    }
+    channel_ = ends[0];
+    copyProgram_ = asRoot_ && !runnableByOthers(program);
+    FirstProcessPlan plan{BoxKind::UserNamespace, asRoot_, uid_, gid_, settings.limits.privateBytes,
+                          settings.limits.privateFiles, landlock, program.fd(), copyProgram_, ends[1]};
+    pid_t pid = forkWithPidfd(CLONE_NEWUSER | OtherNamespaces, initPidfd_);
+    if (pid < 0 && namespaceRefused(errno) && asRoot_) {
+        plan.kind = BoxKind::RootNamespaces;
+        pid = forkWithPidfd(OtherNamespaces, initPidfd_);
+    }
+    if (pid == 0) runFirstProcess(plan);
+    ::close(ends[1]);
+    if (pid < 0) {
+        initPidfd_ = -1;
+        if (namespaceRefused(errno)) return;  // no box here: kind None
+        error_ = errno;
+        return;
+    }
+    kind_ = plan.kind;
+    if (kind_ == BoxKind::UserNamespace) writeIdMaps(pid);
+    char go = 1;
+    if (error_ == 0 && ::write(channel_, &go, 1) != 1) error_ = errno;
+}
+
+// Inside the box the program keeps the user and group id it has outside (the organiser's, or
+// the box's user for a root runner), mapped to themselves; no other id exists there.
+void Box::writeIdMaps(pid_t pid) {
+    char path[64];
+    char map[48];
+    if (!asRoot_) {
+        std::snprintf(path, sizeof path, "/proc/%d/setgroups", pid);
+        if (int err = writeSmallFile(path, "deny")) error_ = err;
+    }
+    std::snprintf(path, sizeof path, "/proc/%d/uid_map", pid);
+    std::snprintf(map, sizeof map, "%u %u 1", uid_, uid_);
+    if (error_ == 0) error_ = writeSmallFile(path, map);
+    std::snprintf(path, sizeof path, "/proc/%d/gid_map", pid);
+    std::snprintf(map, sizeof map, "%u %u 1", gid_, gid_);
+    if (error_ == 0) error_ = writeSmallFile(path, map);
+}
+
+// The first process sends the private directory and the Landlock rules, then closes the channel
+// as the last descriptor it holds.
+void Box::receiveBox() {
+    int err = 0;
+    int fds[2] = {-1, -1};
+    int failure = receiveFds(channel_, err, fds);
+    if (failure == 0 && err != 0) failure = err;
+    directory_ = fds[0];
+    ruleset_ = fds[1];
+    char rest;
+    ssize_t got;
+    do {
+        got = ::read(channel_, &rest, 1);
+    } while (got < 0 && errno == EINTR);
+    ::close(channel_);
+    channel_ = -1;
+    if (failure != 0) error_ = failure;
+}
+
+Started Box::start(const kit::ProgramFile& program, const kit::ArgumentVector& arguments, Lockdown lockdown) {
+    lockdown.directory = PrivateDirectoryInBox;
+    lockdown.ruleset = ruleset_;
+    lockdown.inBox = true;
+    lockdown.changeUser = userIsBoxUser();
+    lockdown.uid = uid_;
+    lockdown.gid = gid_;
+    kit::StartReport report;
+    ProgramStart s{initPidfd_, static_cast<int>(kind_ == BoxKind::UserNamespace ? CLONE_NEWUSER | OtherNamespaces
+                                                                                 : OtherNamespaces),
+                   &program, copyProgram_ ? ProgramCopyInBox : nullptr, &arguments, lockdown, report.writeFd(), -1, 0};
+    pid_t helper = ::clone(startFromOutside, helperStack + StackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &s);
+    Started started;
+    if (helper < 0) {
+        started.error = errno;
+        return started;
+    }
+    waitForHelper(helper);
+    int err = report.failure();
+    if (s.error != 0 || s.pid < 0) {
+        started.error = s.error != 0 ? s.error : ECHILD;
+        return started;
+    }
+    started.pid = s.pid;
+    started.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, s.pid, 0));
+    if (started.pidfd < 0) kit::systemError(errno, Operation::Start);
+    started.error = err;
+    return started;
+}
+
+void Box::end() {
+    if (ended_ || initPidfd_ < 0) return;
+    ended_ = true;
+    if (::syscall(SYS_pidfd_send_signal, initPidfd_, SIGKILL, nullptr, 0) != 0 && errno != ESRCH) {
+        kit::systemError(errno, Operation::Start);
+    }
+}
+
+Usage Box::reapFirstProcess() {
+    Usage usage;
+    if (initPidfd_ < 0) return usage;
+    ExitOf exit;
+    usage = reapChild(initPidfd_, exit);
+    ::close(initPidfd_);
+    initPidfd_ = -1;
+    return usage;
+}
+
+void Box::release() {
+    if (directory_ >= 0) ::close(directory_);
+    if (ruleset_ >= 0) ::close(ruleset_);
+    directory_ = -1;
+    ruleset_ = -1;
+}
+
+Started startBeside(const kit::ProgramFile& program, const kit::ArgumentVector& arguments, const Lockdown& lockdown) {
+    kit::StartReport report;
+    ProgramStart s{-1, 0, &program, nullptr, &arguments, lockdown, report.writeFd(), -1, 0};
+    s.lockdown.inBox = false;
+    Started started;
+    int pidfd = -1;
+    pid_t keeper = ::getpid();
+    pid_t pid = forkWithPidfd(0, pidfd);
+    if (pid < 0) {
+        started.error = errno;
+        return started;
+    }
+    if (pid == 0) {
+        // The parent-death signal stays across exec: the program dies with the runner.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) reportAndEnd(s.reportFd, errno);
+        if (::getppid() != keeper) ::_exit(0);  // the runner died before the line above
+        runProgram(&s);
+    }
+    report.closeWriteEnd();
+    started.pid = pid;
+    started.pidfd = pidfd;
+    started.error = report.failure();
+    return started;
+}
+
+Usage reapChild(int pidfd, ExitOf& exit) {
+    siginfo_t info{};
+    rusage use{};
+    while (::syscall(SYS_waitid, P_PIDFD, pidfd, &info, WEXITED, &use) != 0) {
+        if (errno != EINTR) kit::systemError(errno, Operation::Start);
+    }
+    exit.bySignal = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
+    exit.value = info.si_status;
+    Usage usage;
+    usage.cpuMs = (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000LL +
+                  (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1000;
+    usage.peakKib = use.ru_maxrss;
+    return usage;
+}
+
+}  // namespace runner

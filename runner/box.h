@@ -1,0 +1,114 @@
+// The box the program runs in, and the start of the program inside it.
+//
+// The box is a set of new namespaces (user, PID, mount, IPC, network with only its own
+// loopback, UTS) whose first process is a small init of the runner's: it builds the box's root
+// and then holds nothing of the runner's (every descriptor closed) while it reaps the orphans of
+// the program until the runner ends it. The root is one memory file system, limited in size and
+// in number of files, holding read-only binds of the system's places, the five devices, a /proc
+// of the box, and three places of its own that the program may write: the private directory
+// /work, /tmp and /dev/shm. The old root is detached. The runner keeps a descriptor of /work to
+// put the input in and take the answer out; the box and everything in it goes with the box's
+// mount namespace when the runner ends it.
+//
+// The program is the runner's own child inside the box: a short-lived helper of the runner's,
+// outside the box, joins the box's namespaces and starts the program as the runner's child
+// (CLONE_PARENT). So the runner alone holds the program's pidfd, sees its end, its status and its
+// times, and nothing inside the box keeps any of the runner's descriptors.
+//
+// Where user namespaces are refused, a runner that is root builds the same box with the other
+// namespaces only and starts the program as the box's user; a runner that is not root cannot
+// build a box (kind None) and the program runs beside it.
+#pragma once
+
+#include "lockdown.h"
+#include "process.h"
+#include "settings.h"
+
+#include <cstdint>
+#include <sys/types.h>
+
+namespace runner {
+
+enum class BoxKind { UserNamespace, RootNamespaces, None };
+
+// The processor time and the peak memory of processes that have been waited for.
+struct Usage {
+    int64_t cpuMs = 0;
+    int64_t peakKib = 0;
+};
+
+// How the program came out of its start: its pid and pidfd, or the errno of the failed start.
+struct Started {
+    pid_t pid = -1;
+    int pidfd = -1;
+    int error = 0;
+};
+
+inline constexpr const char* PrivateDirectoryInBox = "/work";
+
+class Box {
+public:
+    // Starts building the box (its first process builds the root meanwhile); kind None where
+    // the system allows none.
+    Box(const Settings& settings, const kit::ProgramFile& program, long landlock);
+    // Waits until the box stands and its first process holds nothing of the runner's.
+    void waitUntilBuilt();
+    // The errno of a step that failed (the box cannot be used), or 0.
+    int error() const { return error_; }
+    ~Box();
+    Box(const Box&) = delete;
+    Box& operator=(const Box&) = delete;
+
+    BoxKind kind() const { return kind_; }
+    int privateDirectory() const { return directory_; }
+    int ruleset() const { return ruleset_; }
+    bool userIsBoxUser() const { return kind_ == BoxKind::RootNamespaces || asRoot_; }
+    uid_t programUid() const { return uid_; }
+    gid_t programGid() const { return gid_; }
+
+    // Starts the program inside the box with the lockdown given (its directory, user and
+    // namespaces are filled in here).
+    Started start(const kit::ProgramFile& program, const kit::ArgumentVector& arguments, Lockdown lockdown);
+
+    // Ends everything in the box: the kernel ends every process of its PID namespace with its
+    // first process.
+    void end();
+    // After end, and after the program (the runner's own child) has been waited for, which the
+    // kernel waits for before the first process can end: the usage of the orphans it reaped.
+    Usage reapFirstProcess();
+    // Lets go of the private directory: the box's files are gone with it.
+    void release();
+
+private:
+    void createFirstProcess(const Settings& settings, const kit::ProgramFile& program, long landlock);
+    void writeIdMaps(pid_t pid);
+    void receiveBox();
+
+    BoxKind kind_ = BoxKind::None;
+    bool asRoot_ = false;
+    bool copyProgram_ = false;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    int initPidfd_ = -1;
+    int channel_ = -1;
+    int directory_ = -1;
+    int ruleset_ = -1;
+    bool ended_ = false;
+    int error_ = 0;
+};
+
+// Where there is no box: the program as the runner's child, in its own session, with the
+// lockdown given.
+Started startBeside(const kit::ProgramFile& program, const kit::ArgumentVector& arguments, const Lockdown& lockdown);
+
+// How a process ended: its exit status, or the signal that ended it.
+struct ExitOf {
+    bool bySignal = false;
+    int value = 0;
+};
+
+// Waits for a child by its pidfd: how it ended, and its usage with that of the children it
+// waited for.
+Usage reapChild(int pidfd, ExitOf& exit);
+
+}  // namespace runner

@@ -1,0 +1,184 @@
+#include "lockdown.h"
+
+#include "landlock.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <linux/securebits.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace runner {
+
+namespace {
+
+#if defined(__x86_64__)
+constexpr uint32_t OwnArchitecture = AUDIT_ARCH_X86_64;
+constexpr uint32_t X32Bit = 0x40000000;  // __X32_SYSCALL_BIT
+#elif defined(__aarch64__)
+constexpr uint32_t OwnArchitecture = AUDIT_ARCH_AARCH64;
+constexpr uint32_t X32Bit = 0;
+#else
+#error "the system-call filter knows x86-64 and AArch64"
+#endif
+
+constexpr uint32_t Allow = SECCOMP_RET_ALLOW;
+constexpr uint32_t Refuse(int err) { return SECCOMP_RET_ERRNO | static_cast<uint32_t>(err); }
+
+sock_filter filterCode[64];
+sock_fprog filterProgram{};
+
+// A small assembler for the filter: each rule loads what it looks at and returns on a match.
+class FilterBuilder {
+public:
+    void add(sock_filter op) { filterCode[size_++] = op; }
+    void loadNumber() { add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))); }
+    // When the call number is nr, return result.
+    void onCall(uint32_t nr, uint32_t result) {
+        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1));
+        add(BPF_STMT(BPF_RET | BPF_K, result));
+    }
+    // When the call number is nr and its argument arg (low 32 bits) has any of the bits, return
+    // result; the number is loaded again afterwards.
+    void onCallWithBits(uint32_t nr, int arg, uint32_t bits, uint32_t result) {
+        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 3));
+        add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * arg)));
+        add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1));
+        add(BPF_STMT(BPF_RET | BPF_K, result));
+        loadNumber();
+    }
+    void onCallWithValue(uint32_t nr, int arg, uint32_t value, uint32_t result) {
+        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 3));
+        add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * arg)));
+        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0, 1));
+        add(BPF_STMT(BPF_RET | BPF_K, result));
+        loadNumber();
+    }
+    unsigned short size() const { return size_; }
+
+private:
+    unsigned short size_ = 0;
+};
+
+int setLimit(int resource, uint64_t value) {
+    rlimit current{};
+    if (::getrlimit(resource, &current) != 0) return errno;
+    rlim_t wanted = static_cast<rlim_t>(value);
+    // A lower hard limit of the organiser's stays: raising it would need a privilege.
+    if (current.rlim_max != RLIM_INFINITY && current.rlim_max < wanted) wanted = current.rlim_max;
+    rlimit limit{wanted, wanted};
+    return ::setrlimit(resource, &limit) == 0 ? 0 : errno;
+}
+
+int setLimits(const Lockdown& plan) {
+    const Limits& l = plan.limits;
+    int err = setLimit(RLIMIT_AS, l.memoryBytes);
+    if (err == 0) err = setLimit(RLIMIT_FSIZE, l.fileSizeBytes);
+    if (err == 0) err = setLimit(RLIMIT_NOFILE, static_cast<uint64_t>(l.openFiles));
+    if (err == 0) err = setLimit(RLIMIT_STACK, l.stackBytes);
+    if (err == 0) err = setLimit(RLIMIT_CORE, 0);
+    if (err == 0 && plan.countProcesses) {
+        err = setLimit(RLIMIT_NPROC, static_cast<uint64_t>(l.processes + plan.extraProcesses));
+    }
+    return err;
+}
+
+int joinCgroups(const Lockdown& plan) {
+    for (int fd : plan.cgroupProcs) {
+        if (fd >= 0 && ::write(fd, "0", 1) != 1) return errno;
+    }
+    return 0;
+}
+
+int useStandardFiles(const Lockdown& plan) {
+    int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null < 0) return errno;
+    if (::dup2(null, 0) < 0 || ::dup2(plan.output, 1) < 0 || ::dup2(plan.output, 2) < 0) return errno;
+    return 0;
+}
+
+// Capabilities out of every set, the bounding set included, and the rules that would give some
+// back (to a root user id, through setuid, kept across a change of user, or ambient) locked off.
+int dropBoundingSet() {
+    for (int cap = 0; cap <= 63; ++cap) {
+        if (::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) {
+            if (errno == EINVAL) break;  // past the last capability the kernel knows
+            return errno;
+        }
+    }
+    if (::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0) return errno;
+    unsigned long bits = SECBIT_NOROOT | SECBIT_NOROOT_LOCKED | SECBIT_NO_SETUID_FIXUP_LOCKED |
+                         SECBIT_KEEP_CAPS_LOCKED | SECBIT_NO_CAP_AMBIENT_RAISE |
+                         SECBIT_NO_CAP_AMBIENT_RAISE_LOCKED;
+    if (::prctl(PR_SET_SECUREBITS, bits, 0, 0, 0) != 0) return errno;
+    return 0;
+}
+
+int becomeBoxUser(const Lockdown& plan) {
+    if (::syscall(SYS_setgroups, 0, nullptr) != 0) return errno;
+    if (::syscall(SYS_setresgid, plan.gid, plan.gid, plan.gid) != 0) return errno;
+    if (::syscall(SYS_setresuid, plan.uid, plan.uid, plan.uid) != 0) return errno;
+    return 0;
+}
+
+int clearCapabilities() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    return ::syscall(SYS_capset, &header, data) == 0 ? 0 : errno;
+}
+
+int filterSystemCalls() {
+    return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filterProgram, 0, 0) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+void prepareSystemCallFilter() {
+    FilterBuilder f;
+    f.add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
+    f.add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, OwnArchitecture, 1, 0));
+    f.add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    f.loadNumber();
+    if (X32Bit != 0) {
+        f.add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, X32Bit, 0, 1));
+        f.add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    }
+    f.onCall(__NR_keyctl, Refuse(ENOSYS));
+    f.onCall(__NR_add_key, Refuse(ENOSYS));
+    f.onCall(__NR_request_key, Refuse(ENOSYS));
+    // Its flags lie in memory, out of the filter's sight: the C library falls back to clone.
+    f.onCall(__NR_clone3, Refuse(ENOSYS));
+    f.onCallWithBits(__NR_clone, 0, CLONE_NEWUSER, Refuse(EPERM));
+    f.onCallWithBits(__NR_unshare, 0, CLONE_NEWUSER, Refuse(EPERM));
+    f.onCallWithValue(__NR_ioctl, 1, TIOCSTI, Refuse(EPERM));
+    f.onCallWithValue(__NR_ioctl, 1, TIOCLINUX, Refuse(EPERM));
+    f.add(BPF_STMT(BPF_RET | BPF_K, Allow));
+    filterProgram.len = f.size();
+    filterProgram.filter = filterCode;
+}
+
+int lockDown(const Lockdown& plan) {
+    if (::setsid() < 0) return errno;
+    int err = useStandardFiles(plan);
+    if (err == 0 && ::chdir(plan.directory) != 0) err = errno;
+    if (err == 0) err = joinCgroups(plan);
+    if (err == 0) err = setLimits(plan);
+    if (err == 0 && plan.inBox) err = dropBoundingSet();
+    if (err == 0 && plan.changeUser) err = becomeBoxUser(plan);
+    if (err == 0 && plan.inBox) err = clearCapabilities();
+    if (err == 0 && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) err = errno;
+    if (err == 0 && plan.ruleset >= 0) err = restrictSelf(plan.ruleset);
+    if (err == 0) err = filterSystemCalls();
+    return err;
+}
+
+}  // namespace runner

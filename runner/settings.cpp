@@ -1,0 +1,55 @@
+#include "settings.h"
+
+#include "numbers.h"
+#include "stop.h"
+
+#include <cstdlib>
+
+namespace runner {
+
+namespace {
+
+// The variable's value as a whole number from low to high, or the default when it is not set.
+int64_t numberOf(const char* variable, int64_t fallback, int64_t low, int64_t high) {
+    const char* text = std::getenv(variable);
+    if (text == nullptr) return fallback;
+    std::optional<int32_t> value = kit::parseInteger(text);
+    if (!value || *value < low || *value > high) {
+        kit::refuseUsage(std::string("Valoare nepermisa pentru ") + variable + ": \"" + text + "\"");
+    }
+    return *value;
+}
+
+uint64_t mebibytes(const char* variable, uint64_t fallback, int64_t high) {
+    return static_cast<uint64_t>(numberOf(variable, static_cast<int64_t>(fallback >> 20), 1, high)) << 20;
+}
+
+std::string taskOf(const char* variable) {
+    const char* text = std::getenv(variable);
+    if (text == nullptr) return "job";
+    std::string task = text;
+    if (task != "job" && task != "zumbarel" && task != "expresie") {
+        kit::refuseUsage("Problema necunoscuta in KIT_TASK: \"" + task + "\" (se accepta job, zumbarel, expresie)");
+    }
+    return task;
+}
+
+}  // namespace
+
+Settings settingsFromEnvironment() {
+    Settings settings;
+    settings.task = taskOf("KIT_TASK");
+    Limits& limits = settings.limits;
+    limits.memoryBytes = mebibytes("KIT_MEMORY_MIB", limits.memoryBytes, 1 << 20);
+    limits.processes = static_cast<int>(numberOf("KIT_PROCESSES", limits.processes, 1, 1 << 20));
+    limits.fileSizeBytes = mebibytes("KIT_FILE_SIZE_MIB", limits.fileSizeBytes, 1 << 20);
+    limits.privateBytes = mebibytes("KIT_PRIVATE_MIB", limits.privateBytes, 1 << 20);
+    limits.privateFiles = static_cast<int>(numberOf("KIT_PRIVATE_FILES", limits.privateFiles, 64, 1 << 24));
+    limits.openFiles = static_cast<int>(numberOf("KIT_OPEN_FILES", limits.openFiles, 8, 1 << 20));
+    limits.stackBytes = mebibytes("KIT_STACK_MIB", limits.stackBytes, 1 << 20);
+    settings.boxUid = static_cast<uid_t>(numberOf("KIT_BOX_UID", settings.boxUid, 1, 2147483646));
+    if (const char* record = std::getenv("KIT_RUN_RECORD")) settings.runRecord = record;
+    return settings;
+}
+
+}  // namespace runner

@@ -1,0 +1,48 @@
+// What the organiser may set for a run, through the runner's environment, with its default:
+//
+//   KIT_TASK           job       the task: job, zumbarel or expresie ("<task>.in" goes into the
+//                                private directory, "<task>.out" comes back)
+//   KIT_MEMORY_MIB     256       address space of each process of the program, and the total of
+//                                all of them where a memory controller is at hand
+//   KIT_PROCESSES      64        processes of the program at once, the program itself included
+//   KIT_FILE_SIZE_MIB  16        the size of any file the program writes
+//   KIT_PRIVATE_MIB    64        the total size of the files of the box (private directory, /tmp
+//                                and /dev/shm share it)
+//   KIT_PRIVATE_FILES  4096      the number of files and directories there
+//   KIT_OPEN_FILES     256       open files of each process
+//   KIT_STACK_MIB      64        the stack of each process
+//   KIT_BOX_UID        60100     the user and group id the program runs under when the runner is
+//                                root (never 0)
+//   KIT_RUN_RECORD     (none)    a file that gets the run record (record.h)
+//
+// A value that is not a whole number in range is refused with one line (exit status 64), as is
+// a task the kit does not know.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+namespace runner {
+
+struct Limits {
+    uint64_t memoryBytes = 256ULL << 20;
+    int processes = 64;
+    uint64_t fileSizeBytes = 16ULL << 20;
+    uint64_t privateBytes = 64ULL << 20;
+    int privateFiles = 4096;
+    int openFiles = 256;
+    uint64_t stackBytes = 64ULL << 20;
+};
+
+struct Settings {
+    std::string task = "job";
+    Limits limits;
+    uid_t boxUid = 60100;
+    std::string runRecord;  // empty: no record
+};
+
+// Reads the settings from the environment; a bad value stops the runner with its refusal.
+Settings settingsFromEnvironment();
+
+}  // namespace runner

@@ -1,0 +1,188 @@
+#include "staging.h"
+
+#include "names.h"
+#include "stop.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/fsuid.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace runner {
+
+namespace {
+
+namespace fs = std::filesystem;
+using kit::Operation;
+using kit::systemError;
+
+// Copies the whole of one open file into another; 0 or the errno.
+int copyContents(int from, int to) {
+    for (;;) {
+        ssize_t moved = ::sendfile(to, from, nullptr, 1 << 20);
+        if (moved == 0) return 0;
+        if (moved < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+    }
+}
+
+// The names in the directory that are a spelling of name: the exact one first, then the
+// others in byte order.
+std::vector<std::string> spellingsIn(int directory, const std::string& name) {
+    std::vector<std::string> found;
+    int copy = ::dup(directory);
+    if (copy < 0) systemError(errno, Operation::Open);
+    DIR* listing = ::fdopendir(copy);
+    if (listing == nullptr) systemError(errno, Operation::Open);
+    ::rewinddir(listing);
+    while (dirent* entry = ::readdir(listing)) {
+        if (kit::sameNameIgnoringCase(entry->d_name, name)) found.push_back(entry->d_name);
+    }
+    ::closedir(listing);
+    std::sort(found.begin(), found.end());
+    std::stable_partition(found.begin(), found.end(), [&](const std::string& s) { return s == name; });
+    return found;
+}
+
+bool isLoneRegularFile(int directory, const std::string& name) {
+    struct stat st {};
+    return ::fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           st.st_nlink == 1;
+}
+
+// Every spelling of the answer in the contest directory removed; false when one stays.
+bool clearOldAnswer(const std::string& answer) {
+    for (const auto& old : kit::allSpellings(answer)) {
+        if (::remove(old.c_str()) != 0 && errno != ENOENT) return false;
+    }
+    return true;
+}
+
+// Copies the open answer into the contest directory as its name; false when the directory
+// refuses a new file.
+bool placeAnswer(int from, const std::string& answer) {
+    int to = ::open(answer.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (to < 0) {
+        if (errno == EROFS || errno == EACCES || errno == EPERM || errno == EEXIST) return false;
+        systemError(errno, Operation::Create);
+    }
+    int err = copyContents(from, to);
+    if (::close(to) != 0 && err == 0) err = errno;
+    if (err != 0) systemError(err, Operation::Write);
+    return true;
+}
+
+}  // namespace
+
+ContestLock::ContestLock() {
+    fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) systemError(errno, Operation::Open);
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) systemError(errno, Operation::Open);
+    }
+}
+
+ContestLock::~ContestLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void copyInputIntoBox(const std::string& task, int directory, bool asBoxUser, uid_t uid, gid_t gid) {
+    auto input = kit::findFile(task + ".in");
+    if (!input) return;
+    int from = ::open(input->c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) systemError(errno, Operation::Open);
+    // A file of the box is made by a user the box knows.
+    if (asBoxUser) {
+        ::setfsgid(gid);
+        ::setfsuid(uid);
+    }
+    int to = ::openat(directory, input->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int err = to < 0 ? errno : copyContents(from, to);
+    if (asBoxUser) {
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+    if (to >= 0 && ::close(to) != 0 && err == 0) err = errno;
+    ::close(from);
+    if (err != 0) systemError(err, Operation::Write);
+}
+
+bool bringBackFromBox(const std::string& task, int directory) {
+    std::string answer = task + ".out";
+    if (!clearOldAnswer(answer)) return false;
+    for (const auto& name : spellingsIn(directory, answer)) {
+        if (!isLoneRegularFile(directory, name)) continue;
+        // The box has ended: nothing can change the file between the look and the open. A
+        // program may have taken its own rights to it away; its owner gives them back.
+        ::fchmodat(directory, name.c_str(), 0600, 0);
+        int from = ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (from < 0) continue;
+        bool placed = placeAnswer(from, answer);
+        ::close(from);
+        return placed;
+    }
+    return false;
+}
+
+Workspace::Workspace(const std::string& task) : task_(task) {
+    char pattern[] = ".runner-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) systemError(errno, Operation::Create);
+    path_ = pattern;
+    auto input = kit::findFile(task + ".in");
+    if (!input) return;
+    std::error_code error;
+    fs::copy_file(*input, path_ + "/" + *input, error);
+    if (error) systemError(error.value(), Operation::Write);
+}
+
+Workspace::~Workspace() {
+    if (!path_.empty()) {
+        std::error_code error;
+        fs::remove_all(path_, error);
+    }
+}
+
+void Workspace::handTo(uid_t uid, gid_t gid) {
+    if (::chown(path_.c_str(), uid, gid) != 0) systemError(errno, Operation::Create);
+}
+
+bool Workspace::bringBackAnswer() {
+    std::string answer = task_ + ".out";
+    if (!clearOldAnswer(answer)) return false;
+    int directory = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) systemError(errno, Operation::Open);
+    bool placed = bringBackFromBox(task_, directory);
+    ::close(directory);
+    return placed;
+}
+
+// A program may leave directories that it closed to itself; open them again so that all goes.
+void Workspace::remove() {
+    std::error_code error;
+    fs::remove_all(path_, error);
+    if (error) {
+        error.clear();
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
+        for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            if (it->is_directory(error) && !it->is_symlink(error)) {
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+            }
+        }
+        error.clear();
+        fs::remove_all(path_, error);
+    }
+    if (error) systemError(error.value(), Operation::Write);
+    path_.clear();
+}
+
+}  // namespace runner

@@ -1,0 +1,118 @@
+// A contestant that runs into the limit RUNNER_MODE names, then answers with what it managed
+// (as "job.out", when it still can) and ends by itself:
+//   memory     eight processes that each touch 100 MiB and wait; the program ends after a second
+//   processes  starts processes that wait, until the system refuses one; answers their count
+//   file-size  writes 20 MiB to "job.out" (the kernel ends it with SIGXFSZ)
+//   open-files opens /dev/null until refused; answers how many it got
+//   private    fills its private directory with files until refused
+//   escapes    writes text with terminal escapes and other control characters
+//   endless    writes to standard output without end
+//   quick      answers at once
+//   echo       copies "<KIT_TASK>.in" to "<KIT_TASK>.out"
+//   slow       sleeps RUNNER_SLEEP_MS milliseconds, then answers RUNNER_ANSWER
+// A helper that finds itself outside any box or Landlock rules does nothing and says so.
+#include "runner_hostile.h"
+
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void waitForever() {
+    for (;;) pause();
+}
+
+void touchMemory() {
+    for (int i = 0; i < 8; ++i) {
+        if (fork() == 0) {
+            size_t size = 100UL << 20;
+            void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (block != MAP_FAILED) std::memset(block, 1, size);
+            waitForever();
+        }
+    }
+    sleep(1);
+}
+
+int startProcesses() {
+    int started = 0;
+    for (;;) {
+        pid_t pid = fork();
+        if (pid < 0) return started;
+        if (pid == 0) waitForever();
+        ++started;
+    }
+}
+
+void writeHuge() {
+    int fd = open("job.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string block(1 << 20, '1');
+    for (int i = 0; i < 20; ++i) {
+        if (write(fd, block.data(), block.size()) <= 0) break;
+    }
+}
+
+// The count of files it could open; the last one is closed again, to write the answer.
+int openFiles() {
+    int opened = 0;
+    int last = -1;
+    for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0; last = fd) ++opened;
+    close(last);
+    return opened;
+}
+
+void fillDirectory() {
+    std::string block(1 << 20, 'z');
+    for (int i = 0;; ++i) {
+        std::string name = "f";
+        name += std::to_string(i);
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT, 0644);
+        if (fd < 0) return;
+        bool full = write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size());
+        close(fd);
+        if (full) return;
+    }
+}
+
+}  // namespace
+
+int main() {
+    if (!hostile::confined()) return hostile::refuseUnconfined();
+    const char* modeText = std::getenv("RUNNER_MODE");
+    std::string mode = modeText != nullptr ? modeText : "";
+    if (mode == "memory") touchMemory();
+    if (mode == "processes") hostile::writeAnswer(std::to_string(startProcesses()) + "\r\n");
+    if (mode == "file-size") writeHuge();
+    if (mode == "open-files") hostile::writeAnswer(std::to_string(openFiles()) + "\r\n");
+    if (mode == "private") fillDirectory();
+    if (mode == "escapes") {
+        const char text[] = "ok\x1b]0;title\x07\x1b[2J\tend\r\n\x7f\x01";
+        [[maybe_unused]] ssize_t written = write(1, text, sizeof text - 1);
+    }
+    if (mode == "quick") hostile::writeAnswer("2\r\n");
+    if (mode == "endless") {
+        std::string block(1 << 16, 'e');
+        while (write(1, block.data(), block.size()) > 0) {
+        }
+    }
+    if (mode == "echo") {
+        std::string task = std::getenv("KIT_TASK") != nullptr ? std::getenv("KIT_TASK") : "job";
+        std::string upper = task;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string text;
+        if (hostile::readWhole(task + ".in", text) || hostile::readWhole(upper + ".IN", text)) {
+            std::ofstream(task + ".out", std::ios::binary) << text;
+        }
+    }
+    if (mode == "slow") {
+        usleep(static_cast<useconds_t>(std::atol(std::getenv("RUNNER_SLEEP_MS")) * 1000));
+        hostile::writeAnswer(std::string(std::getenv("RUNNER_ANSWER")) + "\r\n");
+    }
+    return 0;
+}
