@@ -65,9 +65,14 @@ same_gradings() {
     cmp "$local_results/standings.csv" "$slurm_results/standings.csv" || fail "standings.csv differs"
     [[ $(wc -l <"$slurm_results/results.csv") -eq $(wc -l <"$local_results/results.csv") ]] ||
         fail "results.csv has another number of runs"
-    diff -r -x .slurm -x '*.cell' "$local_results" "$slurm_results" \
-        -x results.csv -x standings.csv -x standings.txt -x standings.html ||
-        fail "the score files differ (above)"
+    # The score files only: a contestant's own output may differ from run to run (a random one).
+    local file scores=0
+    while IFS= read -r -d '' file; do
+        scores=$((scores + 1))
+        cmp "$local_results/$file" "$slurm_results/$file" || fail "$file differs"
+    done < <(cd "$local_results" && find . -name borderou.rez -print0 -o -name PUNCTAJ.TXT -print0 -o -name log.txt -print0)
+    [[ $(cd "$slurm_results" && find . -path ./.slurm -prune -o \( -name borderou.rez -o -name PUNCTAJ.TXT -o -name log.txt \) -print | wc -l) -eq $scores ]] ||
+        fail "another number of score files"
     local sheets=0
     while IFS= read -r -d '' sheet; do
         sheets=$((sheets + 1))
