@@ -193,6 +193,10 @@ int closingOutcome(const std::string& results, const Jobs& jobs) {
         sayError("lucrarea de incheiere " + jobs.finish + " s-a oprit fara sa scrie clasamentul; vezi " + folder);
         return 1;
     }
+    if (exists(results + "/standings.txt")) {
+        kit::say("Clasamentul: " + results + "/standings.txt\n");
+        kit::say("Pagina HTML: " + results + "/standings.html\n");
+    }
     return *number;
 }
 
