@@ -26,6 +26,10 @@
 #include "jury.h"
 #include "layout.h"
 #include "numbers.h"
+#include "slurm.h"
+#include "slurm_cell.h"
+#include "slurm_commandline.h"
+#include "slurm_finish.h"
 #include "standings.h"
 #include "stop.h"
 
@@ -120,6 +124,7 @@ int gradeOneCell(const CommandLine& line) {
 int finish(const CommandLine& line) {
     Contest contest = contestOf(line);
     Grading grading{contest, kitFor(contest), absolute(line.results)};
+    startFinishFromGraded(grading, planOf(contest));
     return finishGrading(grading, planOf(contest)) ? 0 : 1;
 }
 
@@ -137,10 +142,45 @@ int gradeHere(const CommandLine& line) {
     return whole ? 0 : 1;
 }
 
+std::vector<std::string> selectionOf(const CommandLine& line) {
+    auto joined = [](const std::vector<std::string>& items) {
+        std::string text;
+        for (const auto& item : items) text += (text.empty() ? "" : ",") + item;
+        return text;
+    };
+    std::vector<std::string> words;
+    if (!line.tasks.empty()) words.insert(words.end(), {"--tasks", joined(line.tasks)});
+    if (!line.only.empty()) words.insert(words.end(), {"--only", joined(line.only)});
+    return words;
+}
+
+int submitGrading(const SlurmLine& slurm) {
+    requireSlurm();
+    Contest contest = contestOf(slurm.line);
+    checkJury(kitFor(contest), contest);
+    SlurmRequest request{contest.folder, freshResults(slurm.line.results), selectionOf(slurm.line),
+                         slurm.partition, slurm.account, planOf(contest).size(), slurm.cellsPerTask, 0};
+    for (const auto& cell : planOf(contest)) request.runCount += static_cast<long>(contest.tasks[cell.task].tests.size());
+    if (request.cellCount == 0) refuse("nu este nimic de notat");
+    return submitToSlurm(request);
+}
+
+int gradeCellAt(const SlurmLine& slurm) {
+    Contest contest = contestOf(slurm.line);
+    return gradeCellInPlace({contest, kitFor(contest), absolute(slurm.line.results)}, slurm.index);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     kit::prepareStandardStreams();
+    SlurmLine slurm = readSlurmLine(argc, argv);
+    switch (slurm.mode) {
+    case SlurmMode::Submit: return submitGrading(slurm);
+    case SlurmMode::CellIndex: return gradeCellAt(slurm);
+    case SlurmMode::Wait: return waitForSlurm(slurm.line.results);
+    case SlurmMode::None: break;
+    }
     CommandLine line = readCommandLine(argc, argv);
     switch (line.mode) {
     case Mode::Plan: return plan(line);
