@@ -33,7 +33,7 @@ std::string readAll(int fd) {
 int waitForStatus(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) systemError(errno, Operation::Start);
+        if (errno != EINTR) systemError(errno, Operation::ControlProcess);
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + WTERMSIG(status);
@@ -45,10 +45,10 @@ CommandResult runCommand(const std::vector<std::string>& words, Errors errors) {
     CommandResult result;
     ArgumentVector arguments(words);
     int output[2];
-    if (::pipe2(output, O_CLOEXEC) != 0) systemError(errno, Operation::Start);
+    if (::pipe2(output, O_CLOEXEC) != 0) systemError(errno, Operation::ControlProcess);
     StartReport report;
     pid_t pid = ::fork();
-    if (pid < 0) systemError(errno, Operation::Start);
+    if (pid < 0) systemError(errno, Operation::ControlProcess);
     if (pid == 0) {
         resetSignalsForChild();
         int input = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -80,7 +80,7 @@ bool commandExists(const std::string& name) {
     for (;;) {
         size_t colon = places.find(':', start);
         std::string place = places.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        if (place.empty()) place = ".";
+        if (place.empty()) place.push_back('.');  // an empty entry is the current folder
         std::string candidate = place + "/" + name;
         struct stat st {};
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {

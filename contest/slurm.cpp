@@ -93,7 +93,7 @@ std::string finishScript(const SlurmRequest& request) {
 // The job id that sbatch --parsable printed ("123" or "123;cluster").
 std::string submit(const std::vector<std::string>& words) {
     kit::CommandResult result = kit::runCommand(words);
-    if (result.startError != 0) kit::systemError(result.startError, kit::Operation::Start);
+    if (result.startError != 0) kit::systemError(result.startError, kit::Operation::ControlProcess);
     std::string id = result.output.substr(0, result.output.find_first_of(";\n"));
     if (result.status != 0 || id.empty() || id.find_first_not_of("0123456789") != std::string::npos) {
         sayError("Slurm a refuzat lucrarea (sbatch a iesit cu starea " + kit::formatInteger(result.status) + ")");
@@ -171,7 +171,7 @@ enum class JobState { Queued, Ended, Unknown };
 // Whether the controller still holds the job waiting or running.
 JobState stateOf(const std::string& job) {
     kit::CommandResult result = kit::runCommand({"squeue", "-h", "-j", job, "-o", "%T"}, kit::Errors::Dropped);
-    if (result.startError != 0) kit::systemError(result.startError, kit::Operation::Start);
+    if (result.startError != 0) kit::systemError(result.startError, kit::Operation::ControlProcess);
     if (result.status != 0) return JobState::Unknown;  // not answering, or the job long forgotten
     return result.output.empty() ? JobState::Ended : JobState::Queued;
 }

@@ -21,7 +21,7 @@ class CellLock {
 public:
     explicit CellLock(const std::string& path) {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0) kit::systemError(errno, kit::Operation::Create);
+        if (fd_ < 0) kit::systemError(errno, kit::Operation::ChangeEntry);
         while (::flock(fd_, LOCK_EX) != 0) {
             if (errno != EINTR) kit::systemError(errno, kit::Operation::Open);
         }
@@ -59,7 +59,7 @@ std::string scratchFolder(const std::string& results, const std::string& purpose
     std::string work = slurmFolder(results) + "/work";
     makeDirectory(work);
     std::string pattern = work + "/" + purpose + ".XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) kit::systemError(errno, kit::Operation::Create);
+    if (::mkdtemp(pattern.data()) == nullptr) kit::systemError(errno, kit::Operation::ChangeEntry);
     return pattern;
 }
 
