@@ -134,29 +134,6 @@ void mapEveryId(pid_t child, NamespaceRefusal& sync) {
     if (write(sync.go[1], &go, 1) != 1) ADD_FAILURE() << "the runner's namespace";
 }
 
-#if defined(__x86_64__)
-constexpr uint32_t OwnArchitecture = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr uint32_t OwnArchitecture = AUDIT_ARCH_AARCH64;
-#endif
-
-// Makes the runner's kernel answer as one without Landlock: a seccomp filter, kept across exec,
-// fails landlock_create_ruleset with ENOSYS.
-void refuseLandlock() {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, OwnArchitecture, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_landlock_create_ruleset, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) _exit(118);
-    if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) _exit(119);
-}
-
 class RunnerTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -225,7 +202,7 @@ protected:
         pid_t pid = fork();
         if (pid == 0) {
             if (options.withoutNamespaces) refuseUserNamespaces(sync);
-            if (options.withoutLandlock) refuseLandlock();
+            if (options.withoutLandlock && !testsupport::refuseLandlockFromHereOn()) _exit(118);
             int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int err = open((dir.string() + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (chdir(dir.c_str()) != 0 || out < 0 || err < 0) _exit(122);

@@ -364,28 +364,6 @@ bool mapEveryId(pid_t runner, int readyFd, int mappedFd) {
     return write(mappedFd, ok ? "m" : "x", 1) == 1 && ok;
 }
 
-#if defined(__x86_64__)
-constexpr uint32_t OwnArchitecture = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr uint32_t OwnArchitecture = AUDIT_ARCH_AARCH64;
-#endif
-
-// The runner is made to find no Landlock: a seccomp filter, kept across exec, fails
-// landlock_create_ruleset with ENOSYS.
-bool refuseLandlock() {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, OwnArchitecture, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_landlock_create_ruleset, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
 bool cgroupsHere() {
     return fs::exists("/sys/fs/cgroup/memory/tasks") && fs::exists("/sys/fs/cgroup/pids/tasks");
 }
@@ -712,7 +690,7 @@ protected:
             if (setrlimit(RLIMIT_NOFILE, &files) != 0 || setrlimit(RLIMIT_AS, &memory) != 0) _exit(112);
         }
         if (withoutUserNamespaces(mode()) && !refuseUserNamespaces(readyFd, mappedFd)) _exit(113);
-        if (withoutLandlock(mode()) && !refuseLandlock()) _exit(114);
+        if (withoutLandlock(mode()) && !testsupport::refuseLandlockFromHereOn()) _exit(114);
         if (chdir(contest.c_str()) != 0) _exit(115);
         if (syscall(SYS_close_range, 3U, ~0U, 0) != 0) _exit(116);
         for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));

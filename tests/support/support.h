@@ -77,4 +77,9 @@ struct RunOptions {
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                       const fs::path& directory, const RunOptions& options = {});
 
+// In a child about to start a runner: makes the kernel answer it as one without Landlock (a
+// seccomp filter, kept across exec, fails landlock_create_ruleset with ENOSYS). Only system calls;
+// false when the filter could not be set.
+bool refuseLandlockFromHereOn();
+
 }  // namespace testsupport
