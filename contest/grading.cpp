@@ -118,9 +118,12 @@ bool finishGrading(const Grading& grading, const std::vector<Cell>& cells) {
         }
     }
     {
+        // Alone, but on one CPU as in the parallel pass: a program that would use more CPUs when
+        // left free gets no other time than it got there.
+        const int cpu = suspects.empty() ? -1 : usableCpus().front();
         Progress progress("confirmare singur", static_cast<long>(suspects.size()));
         for (auto [c, t] : suspects) {
-            regradeAlone(grading.kit, jobOf(grading, cells[c], -1), records[c], t);
+            regradeAlone(grading.kit, jobOf(grading, cells[c], cpu), records[c], t);
             writeCellRecord(cellFolder(grading, cells[c]) + ".cell", records[c]);
             progress.done();
         }
