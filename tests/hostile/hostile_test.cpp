@@ -85,6 +85,13 @@ constexpr int WatchdogSeconds = 12;        // then the runner and all in its gro
 // proportion to the depth, and 4000 levels take about a second.
 constexpr long ChainDepth = 2000;
 constexpr long RunnerMemoryBoundKib = 256 * 1024;
+// A build with AddressSanitizer needs terabytes of address space in every program: there the
+// runner's address space is not bounded, and the runner sets none for the program either.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool BoundRunnerMemory = false;
+#else
+constexpr bool BoundRunnerMemory = true;
+#endif
 // The runner's default open-file limit of each process of the box.
 constexpr int BoxOpenFiles = 256;
 constexpr size_t ForwardBound = 64 * 1024;  // bytes of the program's output the runner shows
@@ -687,7 +694,9 @@ protected:
         if (attack().traits & DeepChain) {
             rlimit files{1024, 1024};
             rlimit memory{rlim_t{2} << 30, rlim_t{2} << 30};
-            if (setrlimit(RLIMIT_NOFILE, &files) != 0 || setrlimit(RLIMIT_AS, &memory) != 0) _exit(112);
+            if (setrlimit(RLIMIT_NOFILE, &files) != 0 || (BoundRunnerMemory && setrlimit(RLIMIT_AS, &memory) != 0)) {
+                _exit(112);
+            }
         }
         if (withoutUserNamespaces(mode()) && !refuseUserNamespaces(readyFd, mappedFd)) _exit(113);
         if (withoutLandlock(mode()) && !testsupport::refuseLandlockFromHereOn()) _exit(114);
@@ -1126,6 +1135,9 @@ protected:
 };
 
 TEST_P(HostileTest, GetsItsDueAndLeavesNothing) {
+    if (!BoundRunnerMemory && attack().limit == Limit::Memory) {
+        GTEST_SKIP() << "the sanitizer build sets no address-space limit for the program";
+    }
     std::optional<std::string> skip = runAndCheck(makeContest("contest"), attack().mode, attack().verdict);
     if (skip) GTEST_SKIP() << *skip;
     if (attack().traits & SecondRun) {
