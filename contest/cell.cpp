@@ -204,7 +204,6 @@ void regradeAlone(const KitPrograms& kit, const CellJob& job, std::vector<Graded
     CellJob alone = job;
     alone.directory = job.directory + ".alone";
     alone.tests = {job.tests[i]};
-    alone.cpu = -1;
     alone.showOutput = false;
     GradedTest again = gradeCell(kit, alone).front();
 

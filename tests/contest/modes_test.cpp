@@ -134,8 +134,24 @@ TEST_F(GradeContest, PinsEveryWorkerToOneCpu) {
 
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     auto runs = resultsOf(root / "out");
-    EXPECT_EQ((runs[{"Ana", "job", 1}].points), 10);
-    EXPECT_EQ((runs[{"Bogdan", "job", 1}].points), 10);
+    for (const char* name : {"Ana", "Bogdan"}) {
+        const contest::RunResult& result = runs[{name, "job", 1}];
+        EXPECT_EQ(result.points, 10) << name << ": ended by " << result.endedBy << ", wall " << result.wallMs
+                                     << " ms, CPU " << result.cpuMs << " ms, confirmed alone "
+                                     << result.confirmedAlone << ", " << result.firstDifference;
+    }
+}
+
+TEST_F(GradeContest, ConfirmsAloneOnOneCpuToo) {
+    fs::remove(contest / "job/2.in");  // test 1 only: the worked example, answer 110
+    addContestants(contest, {{"Ana", "job", "helper:contest_one_cpu_napper"}});
+
+    testsupport::ProgramRun run = grade({"contest", "-o", "out", "-j", "2"});
+
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const contest::RunResult result = resultsOf(root / "out")[{"Ana", "job", 1}];
+    EXPECT_TRUE(result.confirmedAlone) << "wall " << result.wallMs << " ms, CPU " << result.cpuMs << " ms";
+    EXPECT_EQ(result.points, 10) << result.firstDifference;
 }
 
 TEST_F(GradeContest, ShowsProgressOnATerminal) {

@@ -1,0 +1,19 @@
+// A contestant that sleeps 0.3 s (so that its wall time far exceeds its CPU time and its run is
+// confirmed alone) and then answers the worked example started at job 2 (110) only when it may
+// run on exactly one CPU, and 0 otherwise: right exactly when the confirming run was pinned too.
+#include <cstdio>
+#include <ctime>
+#include <sched.h>
+
+int main() {
+    timespec nap{0, 300 * 1000 * 1000};
+    while (nanosleep(&nap, &nap) != 0) {
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    bool pinned = sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1;
+    std::FILE* out = std::fopen("job.out", "w");
+    if (out == nullptr) return 1;
+    std::fputs(pinned ? "110\r\n" : "0\r\n", out);
+    return std::fclose(out) == 0 ? 0 : 1;
+}
