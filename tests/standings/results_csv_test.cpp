@@ -80,7 +80,7 @@ TEST(ResultsCsv, HostileNamesAndDifferencesReadBackExactly) {
     RunResult binary = run("", "expresie", 9, Verdict::Wrong, 0);
     binary.firstDifference = std::string("nul \0 eof \x1a end", 16);
     results.push_back(binary);
-    standingstest::expectSameResults(results, readBack(results));
+    EXPECT_NO_FATAL_FAILURE(standingstest::expectSameResults(results, readBack(results)));
 }
 
 TEST(ResultsCsv, LargestNumbersReadBack) {
@@ -89,7 +89,7 @@ TEST(ResultsCsv, LargestNumbersReadBack) {
     result.wallMs = 2147483647;
     result.cpuMs = 0;
     result.memoryKib = 2147483647;
-    standingstest::expectSameResults({result}, readBack({result}));
+    EXPECT_NO_FATAL_FAILURE(standingstest::expectSameResults({result}, readBack({result})));
 }
 
 TEST(ResultsCsv, OnlyTheHeaderIsNoRuns) {
