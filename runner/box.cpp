@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +81,10 @@ constexpr uint64_t MountNoDev = 0x4;
 // do, since only the box's own mount namespace sees the mount.
 constexpr const char* BuildPlace = "/tmp";
 
+// Where the runner's own root lies in the box's mount namespace: empty, unless the runner runs
+// in a directory made its root (chroot), whose places the box then takes.
+char runnerRoot[4096];
+
 const char* const SystemPlaces[] = {"/usr", "/lib", "/lib64", "/lib32", "/libx32", "/bin", "/sbin", "/etc"};
 const char* const WritableDevices[] = {"/dev/null", "/dev/zero", "/dev/full"};
 const char* const ReadableDevices[] = {"/dev/random", "/dev/urandom"};
@@ -102,10 +107,20 @@ struct FirstProcessPlan {
 
 char pathBuffer[4096];
 
-const char* inRoot(const char* inside) {
-    std::snprintf(pathBuffer, sizeof pathBuffer, "%s%s", BuildPlace, inside);
-    return pathBuffer;
+// A path too long for its buffer becomes the empty path, which every call refuses (ENOENT).
+template <size_t Size>
+const char* joinPath(char (&buffer)[Size], const char* first, const char* second, const char* third) {
+    int length = std::snprintf(buffer, Size, "%s%s%s", first, second, third);
+    if (length < 0 || static_cast<size_t>(length) >= Size) buffer[0] = '\0';
+    return buffer;
 }
+
+const char* inRoot(const char* inside) { return joinPath(pathBuffer, runnerRoot, BuildPlace, inside); }
+
+char sourceBuffer[4096];
+
+// A place of the system as the runner sees it.
+const char* fromSystem(const char* place) { return joinPath(sourceBuffer, runnerRoot, place, ""); }
 
 int setAttributes(const char* path, uint64_t set) {
     MountAttributes attributes;
@@ -131,28 +146,28 @@ int makeMountPointFile(const char* path) {
 // A system place is bound read-only; one that is a symbolic link is made again as that link.
 int placeSystemPlace(const char* place) {
     struct stat st {};
-    if (::lstat(place, &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (::lstat(fromSystem(place), &st) != 0) return errno == ENOENT ? 0 : errno;
     if (S_ISLNK(st.st_mode)) {
         char target[4096];
-        ssize_t got = ::readlink(place, target, sizeof target - 1);
+        ssize_t got = ::readlink(sourceBuffer, target, sizeof target - 1);
         if (got < 0) return errno;
         target[got] = '\0';
         return ::symlink(target, inRoot(place)) == 0 ? 0 : errno;
     }
     if (!S_ISDIR(st.st_mode)) return 0;
     if (int err = makeDirectory(inRoot(place), 0755)) return err;
-    return bind(place, pathBuffer, MountReadOnly | MountNoSuid | MountNoDev);
+    return bind(fromSystem(place), pathBuffer, MountReadOnly | MountNoSuid | MountNoDev);
 }
 
 int placeDevices() {
     if (int err = makeDirectory(inRoot("/dev"), 0755)) return err;
     for (const char* device : WritableDevices) {
         if (int err = makeMountPointFile(inRoot(device))) return err;
-        if (int err = bind(device, pathBuffer, MountNoSuid)) return err;
+        if (int err = bind(fromSystem(device), pathBuffer, MountNoSuid)) return err;
     }
     for (const char* device : ReadableDevices) {
         if (int err = makeMountPointFile(inRoot(device))) return err;
-        if (int err = bind(device, pathBuffer, MountReadOnly | MountNoSuid)) return err;
+        if (int err = bind(fromSystem(device), pathBuffer, MountReadOnly | MountNoSuid)) return err;
     }
     // A script's interpreter reads it through /dev/fd.
     const std::pair<const char*, const char*> links[] = {{"/proc/self/fd", "/dev/fd"},
@@ -192,13 +207,39 @@ int copyProgram(int programFd) {
     return ::close(to) == 0 ? 0 : errno;
 }
 
+// In a directory made its root, the runner's "/" is no mount of its own: its mounts cannot be
+// made private from there, nor can it be pivoted away. The first process (root, in a mount
+// namespace of its own) then takes the namespace's real root as its own, and the runner's
+// directory becomes the place the box's system places come from.
+int leaveRunnersRoot() {
+    int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) return errno;
+    int self = static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0));
+    int err = 0;
+    if (self < 0) err = errno;
+    else if (::setns(self, CLONE_NEWNS) != 0) err = errno;
+    if (err == 0 && ::fchdir(root) != 0) err = errno;
+    if (err == 0 && ::getcwd(runnerRoot, sizeof runnerRoot) == nullptr) err = errno;
+    // Unreachable from the namespace's root ("(unreachable)..."): there is nowhere to build.
+    if (err == 0 && runnerRoot[0] != '/') err = ENOENT;
+    if (err == 0 && std::strcmp(runnerRoot, "/") == 0) runnerRoot[0] = '\0';
+    if (err == 0 && ::chdir("/") != 0) err = errno;
+    if (self >= 0) ::close(self);
+    ::close(root);
+    return err;
+}
+
 int buildRoot(const FirstProcessPlan& plan) {
     // Nothing mounted here reaches the organiser's namespace, nor the other way.
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errno;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        if (errno != EINVAL) return errno;
+        if (int err = leaveRunnersRoot()) return err;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errno;
+    }
     char options[128];
     std::snprintf(options, sizeof options, "size=%llu,nr_inodes=%d,mode=0755",
                   static_cast<unsigned long long>(plan.privateBytes), plan.privateFiles);
-    if (::mount("tmpfs", BuildPlace, "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) return errno;
+    if (::mount("tmpfs", inRoot(""), "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) return errno;
     for (const char* place : SystemPlaces) {
         if (int err = placeSystemPlace(place)) return err;
     }
@@ -215,11 +256,11 @@ int buildRoot(const FirstProcessPlan& plan) {
         return errno;
     }
     // The root may be walked, not listed, as the private directory's parent.
-    if (::chmod(BuildPlace, 0111) != 0) return errno;
-    if (::mount(nullptr, BuildPlace, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
+    if (::chmod(inRoot(""), 0111) != 0) return errno;
+    if (::mount(nullptr, pathBuffer, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
         return errno;
     }
-    if (::chdir(BuildPlace) != 0) return errno;
+    if (::chdir(pathBuffer) != 0) return errno;
     if (::syscall(SYS_pivot_root, ".", ".") != 0) return errno;
     if (::umount2(".", MNT_DETACH) != 0) return errno;
     if (::chdir("/") != 0) return errno;
@@ -451,6 +492,34 @@ bool idExists(uid_t id) {
     return now == id;
 }
 
+// Where no user namespace separates runs, the box's user counts the processes of its run
+// (RLIMIT_NPROC counts per user on the machine): each run at once takes a user of its own,
+// KIT_BOX_UID or the first free one above it. A user is taken by binding an abstract socket of
+// its name in the runner's network namespace, which no box shares; the kernel lets go of it
+// when the runner ends, however it ends.
+constexpr uid_t BoxUsers = 1024;
+
+int claimBoxUser(uid_t first, uid_t& uid, int& claim) {
+    for (uid_t candidate = first; candidate - first < BoxUsers && candidate < 2147483647U; ++candidate) {
+        if (!idExists(candidate)) break;
+        int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        if (fd < 0) return errno;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1, "kit-box-user-%u", candidate);
+        socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0) {
+            uid = candidate;
+            claim = fd;
+            return 0;
+        }
+        int err = errno;
+        ::close(fd);
+        if (err != EADDRINUSE) return err;
+    }
+    return EAGAIN;
+}
+
 }  // namespace
 
 Box::Box(const Settings& settings, const kit::ProgramFile& program, long landlock) {
@@ -466,6 +535,7 @@ Box::~Box() {
     release();
     if (initPidfd_ >= 0) ::close(initPidfd_);
     if (channel_ >= 0) ::close(channel_);
+    if (userClaim_ >= 0) ::close(userClaim_);
 }
 
 void Box::createFirstProcess(const Settings& settings, const kit::ProgramFile& program, long landlock) {
@@ -490,6 +560,15 @@ void Box::createFirstProcess(const Settings& settings, const kit::ProgramFile& p
     pid_t pid = forkWithPidfd(CLONE_NEWUSER | OtherNamespaces, initPidfd_);
     if (pid < 0 && namespaceRefused(errno) && asRoot_) {
         plan.kind = BoxKind::RootNamespaces;
+        if (int err = claimBoxUser(settings.boxUid, uid_, userClaim_)) {
+            ::close(ends[1]);
+            initPidfd_ = -1;
+            error_ = err;
+            return;
+        }
+        gid_ = static_cast<gid_t>(uid_);
+        plan.uid = uid_;
+        plan.gid = gid_;
         pid = forkWithPidfd(OtherNamespaces, initPidfd_);
     }
     if (pid == 0) runFirstProcess(plan);
@@ -553,7 +632,8 @@ Started Box::start(const kit::ProgramFile& program, const kit::ArgumentVector& a
     ProgramStart s{initPidfd_, static_cast<int>(kind_ == BoxKind::UserNamespace ? CLONE_NEWUSER | OtherNamespaces
                                                                                  : OtherNamespaces),
                    &program, copyProgram_ ? ProgramCopyInBox : nullptr, &arguments, lockdown, report.writeFd(), -1, 0};
-    if (lockdown.countProcesses && ::pipe2(s.gate, O_CLOEXEC) != 0) kit::systemError(errno, Operation::ControlProcess);
+    // A helper of a root runner without a user namespace is root, whom no count holds.
+    if (lockdown.countProcesses && kind_ == BoxKind::UserNamespace && ::pipe2(s.gate, O_CLOEXEC) != 0) kit::systemError(errno, Operation::ControlProcess);
     pid_t helper = ::clone(startFromOutside, helperStack + StackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &s);
     Started started;
     if (helper < 0) {
@@ -591,6 +671,9 @@ Usage Box::reapFirstProcess() {
     usage = reapChild(initPidfd_, exit);
     ::close(initPidfd_);
     initPidfd_ = -1;
+    // Every process of the box has ended with its first process: its user is free again.
+    if (userClaim_ >= 0) ::close(userClaim_);
+    userClaim_ = -1;
     return usage;
 }
 

@@ -16,7 +16,7 @@
 // times, and nothing inside the box keeps any of the runner's descriptors.
 //
 // Where user namespaces are refused, a runner that is root builds the same box with the other
-// namespaces only and starts the program as the box's user; a runner that is not root cannot
+// namespaces only and starts the program as a box user of this run's own; a runner that is not root cannot
 // build a box (kind None) and the program runs beside it.
 #pragma once
 
@@ -93,6 +93,7 @@ private:
     int channel_ = -1;
     int directory_ = -1;
     int ruleset_ = -1;
+    int userClaim_ = -1;  // holds the box's user for this run, without a user namespace
     bool ended_ = false;
     int error_ = 0;
 };

@@ -157,9 +157,10 @@ Lockdown lockdownFor(const Settings& settings, const RunPlace& place, const Prog
     if (place.cgroup.present()) lockdown.limits.memoryBytes = 2 * settings.limits.memoryBytes;
     lockdown.output = output.writeFd();
     // A control group counts the processes where there is one (and says when the limit was
-    // reached); otherwise RLIMIT_NPROC, which in the box's own user namespace counts the box's
-    // processes alone, but without one would take in every process of the same user.
-    lockdown.countProcesses = !place.cgroup.present() && place.box.kind() == BoxKind::UserNamespace;
+    // reached); otherwise RLIMIT_NPROC, which counts the box's processes alone: in the box's own
+    // user namespace, or as the box user that a root runner took for this run alone. Beside the
+    // runner it would take in every process of the organiser's user.
+    lockdown.countProcesses = !place.cgroup.present() && place.box.kind() != BoxKind::None;
     lockdown.extraProcesses = place.box.kind() == BoxKind::UserNamespace ? 1 : 0;  // the box's first process
     for (int i = 0; i < 3; ++i) lockdown.cgroupProcs[i] = place.cgroup.present() ? place.cgroup.procs()[i] : -1;
     if (!place.boxed()) {

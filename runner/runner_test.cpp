@@ -58,19 +58,11 @@ struct Options {
 
 constexpr uid_t Nobody = 65534;
 
-// Whether this system gives a process of this user a user namespace of its own.
-bool userNamespacesAllowed() {
-    pid_t pid = fork();
-    if (pid == 0) _exit(unshare(CLONE_NEWUSER) == 0 ? 0 : 1);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // The runner boxes the program (namespaces) when it is root or when user namespaces are allowed.
 bool runnerBoxes(const Options& options) {
     if (options.withoutNamespaces) return geteuid() == 0 && !options.asNobody;
-    return (geteuid() == 0 && !options.asNobody) || userNamespacesAllowed();
+    return (geteuid() == 0 && !options.asNobody) || testsupport::userNamespacesAllowed();
 }
 
 #define SKIP_UNLESS_BOXED(options)                                                                  \
@@ -730,8 +722,8 @@ TEST_F(RunnerTest, ProgramEndingAtOnceShowsAtMostOneTick) {
 namespace {
 
 // The run record: the keys in their order, and how the program ended, a limit named where the
-// runner can know it (the memory and the process count only through a control group, that is
-// for a root runner).
+// runner can know it (the memory and the process count only through a control group, which a
+// root runner makes where the controllers are mounted).
 std::vector<std::string> recordKeys(const std::string& record) {
     std::vector<std::string> keys;
     for (const auto& line : lines(record)) keys.push_back(line.substr(0, line.find(':')));
@@ -749,8 +741,8 @@ struct RecordRow {
     const char* name;
     const char* contestant;
     const char* mode;              // RUNNER_MODE of runner_limits
-    const char* endedBy;           // as a root runner names it
-    const char* endedByNotRoot;    // as a runner that is not root names it
+    const char* endedBy;           // as a runner with a control group names it
+    const char* endedByUngrouped;  // as a runner without one names it
     const char* exit;              // "exit-status: 0", "exit-signal: 25", ...
     const char* answer;            // the "answer" value
     std::vector<std::string> environment;
@@ -776,7 +768,12 @@ TEST_P(RunRecordTest, NamesHowTheProgramEnded) {
     std::string exitKey = std::string(row.exit).substr(0, std::string(row.exit).find(':'));
     EXPECT_EQ(keys, (std::vector<std::string>{"ticks", "wall-ms", "cpu-ms", "memory-kib", exitKey, "ended-by",
                                                "answer", "confinement"}));
-    EXPECT_EQ(recordValue(record, "ended-by"), geteuid() == 0 ? row.endedBy : row.endedByNotRoot) << record;
+    // A root runner holds the box in a control group wherever the controllers are mounted.
+    bool grouped = recordValue(record, "confinement").find("cgroup") != std::string::npos;
+    if (geteuid() == 0 && testsupport::cgroupsHere() && std::string(row.endedBy) != "not-started") {
+        EXPECT_TRUE(grouped) << record;
+    }
+    EXPECT_EQ(recordValue(record, "ended-by"), grouped ? row.endedBy : row.endedByUngrouped) << record;
     EXPECT_NE(record.find(std::string(row.exit) + "\n"), std::string::npos) << record;
     EXPECT_EQ(recordValue(record, "answer"), row.answer) << record;
     EXPECT_EQ(record.find('\r'), std::string::npos);
@@ -924,8 +921,7 @@ TEST_F(RunnerTest, ReadOnlyContestDirectoryRunsTheTest) {
     pid_t pid = fork();
     if (pid == 0) {
         // A read-only bind of the directory over itself, in a mount namespace of this child.
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        if (!testsupport::enterPrivateMountNamespace() || mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
             mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
             _exit(120);
         }

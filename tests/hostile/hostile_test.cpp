@@ -371,9 +371,6 @@ bool mapEveryId(pid_t runner, int readyFd, int mappedFd) {
     return write(mappedFd, ok ? "m" : "x", 1) == 1 && ok;
 }
 
-bool cgroupsHere() {
-    return fs::exists("/sys/fs/cgroup/memory/tasks") && fs::exists("/sys/fs/cgroup/pids/tasks");
-}
 
 // What the caller of the runner reports once the runner has ended.
 struct CallerReport {
@@ -415,6 +412,9 @@ protected:
 
     void SetUp() override {
         if (user() == User::Root && geteuid() != 0) GTEST_SKIP() << "the root column needs the test to run as root";
+        if (withoutUserNamespaces(mode()) && !testsupport::userNamespacesAllowed()) {
+            GTEST_SKIP() << "user namespaces are refused here already: the rows beside this one run without them";
+        }
         uid_ = user() == User::Root || geteuid() != 0 ? geteuid() : Nobody;
         gid_ = user() == User::Root || geteuid() != 0 ? getegid() : Nobody;
         char pattern[] = "/tmp/kit-hostile-XXXXXX";
@@ -1034,7 +1034,7 @@ protected:
             // No means of the kernel tells that a process met its open-file limit: that row is
             // judged by what the program itself got (below).
             bool certain = attack().limit == Limit::FileSize ||
-                           (attack().limit != Limit::OpenFiles && user() == User::Root && geteuid() == 0 && cgroupsHere());
+                           (attack().limit != Limit::OpenFiles && user() == User::Root && geteuid() == 0 && testsupport::cgroupsHere());
             bool named = endedBy == limit || (attack().limit == Limit::FileSize && endedBy == "private-directory");
             if (certain) {
                 EXPECT_TRUE(named) << "ended-by: " << endedBy << ", expected " << limit << "\n" << context;
@@ -1077,14 +1077,17 @@ protected:
         return entries;
     }
 
-    // New entries there of the box's user (the runner's default for a root runner), which only a
-    // program in a box can have made. Others' files come and go on a shared machine, those of the
-    // unprivileged user too, so the program's own are looked for by name.
+    // New entries there of a box's user (the runner's default for a root runner, or one of the
+    // users just above it that runs at once take where no user namespace separates them), which
+    // only a program in a box can have made. Others' files come and go on a shared machine, those
+    // of the unprivileged user too, so the program's own are looked for by name.
     std::string newInSharedPlaces(const std::map<std::string, uid_t>& before) const {
-        constexpr uid_t BoxUid = 60100;
+        constexpr uid_t FirstBoxUid = 60100;
+        constexpr uid_t BoxUsers = 1024;
         std::string found;
         for (const auto& [path, owner] : sharedPlaces()) {
-            if (owner == BoxUid && before.count(path) == 0 && path.find("/kit-left-") == std::string::npos) {
+            bool ofABox = owner >= FirstBoxUid && owner - FirstBoxUid < BoxUsers;
+            if (ofABox && before.count(path) == 0 && path.find("/kit-left-") == std::string::npos) {
                 found += "  " + path + " of user " + std::to_string(owner) + "\n";
             }
         }

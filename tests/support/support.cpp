@@ -4,6 +4,8 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <signal.h>
@@ -159,6 +161,40 @@ bool refuseLandlockFromHereOn() {
     };
     sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+bool userNamespacesAllowed() {
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) _exit(unshare(CLONE_NEWUSER) == 0 ? 0 : 1);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) throw std::runtime_error("waitpid failed");
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool cgroupsHere() {
+    for (const char* controller : {"memory", "pids", "cpuacct"}) {
+        if (access((std::string("/sys/fs/cgroup/") + controller + "/tasks").c_str(), F_OK) != 0) return false;
+    }
+    return true;
+}
+
+bool enterPrivateMountNamespace() {
+    if (unshare(CLONE_NEWNS) != 0) return false;
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) return true;
+    if (errno != EINVAL) return false;
+    // "/" is a directory made the root: the namespace's own root is made private, then this
+    // directory is the root again.
+    int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int self = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
+    bool done = root >= 0 && self >= 0 && setns(self, CLONE_NEWNS) == 0 &&
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 && fchdir(root) == 0 &&
+                chroot(".") == 0 && chdir("/") == 0;
+    if (self >= 0) close(self);
+    if (root >= 0) close(root);
+    return done;
 }
 
 }  // namespace testsupport

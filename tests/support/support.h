@@ -82,4 +82,16 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
 // false when the filter could not be set.
 bool refuseLandlockFromHereOn();
 
+// Whether this system gives a process of this user a user namespace of its own (none in a
+// directory made the root, for instance).
+bool userNamespacesAllowed();
+
+// In a child of the test's, as root: a mount namespace of its own in which nothing propagates to
+// or from the system's; also where "/" is a directory made the root, not a mount of its own.
+// Only system calls; false when it could not be made.
+bool enterPrivateMountNamespace();
+
+// Whether the control groups that a root runner holds a box in are mounted here.
+bool cgroupsHere();
+
 }  // namespace testsupport
