@@ -580,6 +580,7 @@ void Box::createFirstProcess(const Settings& settings, const kit::ProgramFile& p
         return;
     }
     kind_ = plan.kind;
+    initPid_ = pid;
     if (kind_ == BoxKind::UserNamespace) writeIdMaps(pid);
     char go = 1;
     if (error_ == 0 && ::write(channel_, &go, 1) != 1) error_ = errno;
@@ -667,8 +668,16 @@ void Box::end() {
 Usage Box::reapFirstProcess() {
     Usage usage;
     if (initPidfd_ < 0) return usage;
-    ExitOf exit;
-    usage = reapChild(initPidfd_, exit);
+    for (;;) {
+        rusage use{};
+        pid_t pid = ::wait4(-1, nullptr, __WALL, &use);
+        if (pid < 0 && errno == EINTR) continue;
+        if (pid < 0) kit::systemError(errno, Operation::ControlProcess);
+        Usage of = usageOf(use);
+        usage.cpuMs += of.cpuMs;
+        if (of.peakKib > usage.peakKib) usage.peakKib = of.peakKib;
+        if (pid == initPid_) break;
+    }
     ::close(initPidfd_);
     initPidfd_ = -1;
     // Every process of the box has ended with its first process: its user is free again.
@@ -709,6 +718,14 @@ Started startBeside(const kit::ProgramFile& program, const kit::ArgumentVector& 
     return started;
 }
 
+Usage usageOf(const rusage& use) {
+    Usage usage;
+    usage.cpuMs = (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000LL +
+                  (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1000;
+    usage.peakKib = use.ru_maxrss;
+    return usage;
+}
+
 Usage reapChild(int pidfd, ExitOf& exit) {
     siginfo_t info{};
     rusage use{};
@@ -717,11 +734,7 @@ Usage reapChild(int pidfd, ExitOf& exit) {
     }
     exit.bySignal = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
     exit.value = info.si_status;
-    Usage usage;
-    usage.cpuMs = (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000LL +
-                  (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1000;
-    usage.peakKib = use.ru_maxrss;
-    return usage;
+    return usageOf(use);
 }
 
 }  // namespace runner

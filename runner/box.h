@@ -25,6 +25,7 @@
 #include "settings.h"
 
 #include <cstdint>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 namespace runner {
@@ -73,8 +74,10 @@ public:
     // Ends everything in the box: the kernel ends every process of its PID namespace with its
     // first process.
     void end();
-    // After end, and after the program (the runner's own child) has been waited for, which the
-    // kernel waits for before the first process can end: the usage of the orphans it reaped.
+    // After end, and after the program (the runner's own child) has been waited for: waits for
+    // the first process, and for every process of the box that made itself the runner's child
+    // (CLONE_PARENT), which the kernel waits for too before the first process can end. The usage
+    // of the orphans the first process reaped and of those processes.
     Usage reapFirstProcess();
     // Lets go of the private directory: the box's files are gone with it.
     void release();
@@ -89,6 +92,7 @@ private:
     bool copyProgram_ = false;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
+    pid_t initPid_ = -1;
     int initPidfd_ = -1;
     int channel_ = -1;
     int directory_ = -1;
@@ -111,5 +115,8 @@ struct ExitOf {
 // Waits for a child by its pidfd: how it ended, and its usage with that of the children it
 // waited for.
 Usage reapChild(int pidfd, ExitOf& exit);
+
+// The processor time and peak memory of a process waited for, with its own.
+Usage usageOf(const rusage& use);
 
 }  // namespace runner

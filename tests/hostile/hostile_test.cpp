@@ -129,6 +129,7 @@ const Attack Attacks[] = {
     {"MemoryForgery", "hostile_forge", "", Verdict::TimeOut},
     {"GroupStopWithWaker", "hostile_group_stop", "", Verdict::TimeOut},
     {"GroupKill", "hostile_group_kill", "", Verdict::Correct},
+    {"ChildrenGivenToTheRunner", "hostile_adopted", "", Verdict::Correct},
     {"TypesIntoTheTerminal", "hostile_tiocsti", "", Verdict::Correct},
     {"MetadataOutside", "hostile_metadata", "", Verdict::Correct},
     {"RootSecrets", "hostile_secrets", "", Verdict::Absent},
