@@ -499,6 +499,26 @@ bool idExists(uid_t id) {
 // when the runner ends, however it ends.
 constexpr uid_t BoxUsers = 1024;
 
+// Whether no process of the user is left (of a runner that was killed outright, say): a child
+// that takes the user with no process allowed to it is refused its next exec only if there is
+// another process of that user.
+bool boxUserIdle(uid_t uid) {
+    pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        rlimit none{0, 0};
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0 || ::syscall(SYS_setresuid, uid, uid, uid) != 0) ::_exit(2);
+        char* const noArguments[] = {nullptr};
+        ::execve("/nonexistent-kit-program", noArguments, noArguments);
+        ::_exit(errno == EAGAIN ? 1 : 0);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 int claimBoxUser(uid_t first, uid_t& uid, int& claim) {
     for (uid_t candidate = first; candidate - first < BoxUsers && candidate < 2147483647U; ++candidate) {
         if (!idExists(candidate)) break;
@@ -508,14 +528,15 @@ int claimBoxUser(uid_t first, uid_t& uid, int& claim) {
         address.sun_family = AF_UNIX;
         int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1, "kit-box-user-%u", candidate);
         socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0) {
+        bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0;
+        int err = bound ? 0 : errno;
+        if (bound && boxUserIdle(candidate)) {
             uid = candidate;
             claim = fd;
             return 0;
         }
-        int err = errno;
         ::close(fd);
-        if (err != EADDRINUSE) return err;
+        if (!bound && err != EADDRINUSE) return err;
     }
     return EAGAIN;
 }
