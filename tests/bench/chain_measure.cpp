@@ -7,8 +7,8 @@
 // contestant and its `eval` as the checker; <other runner> (an earlier build, say) the same way;
 // and `job` then `eval` started directly. One triple after another, after five not counted;
 // prints the medians and the medians of the differences within a triple, in microseconds.
-#include <algorithm>
-#include <chrono>
+#include "timing.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,43 +16,13 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using timing::medianOf;
+using timing::microsecondsOfRun;
 
 namespace {
-
-void runIn(const fs::path& folder, const std::vector<std::string>& words) {
-    std::vector<char*> argv;
-    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) {
-        std::perror("fork");
-        std::exit(1);
-    }
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 || chdir(folder.c_str()) != 0) _exit(126);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) >= 126) {
-        std::fprintf(stderr, "chain_measure: %s did not run in %s\n", words[0].c_str(), folder.c_str());
-        std::exit(1);
-    }
-}
-
-double microsecondsOf(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
-
-double median(std::vector<double> values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
 
 fs::path contestFolder(const fs::path& root, const char* name, const fs::path& bin) {
     fs::path folder = root / name;
@@ -86,24 +56,20 @@ int main(int argc, char** argv) {
     std::string runner = (bin / "runner").string();
     std::vector<double> a, b, d, aMinusB, aMinusD;
     for (int i = -5; i < triples; ++i) {
-        auto t0 = Clock::now();
-        runIn(boxed, {runner, "job", "1", "Ana", "1"});
-        auto t1 = Clock::now();
-        runIn(earlier, {other, "job", "1", "Ana", "1"});
-        auto t2 = Clock::now();
-        runIn(direct, {(direct / "job").string()});
-        runIn(direct, {(direct / "eval").string(), "1", "Ana", "1"});
-        auto t3 = Clock::now();
+        double thisRunner = microsecondsOfRun({runner, "job", "1", "Ana", "1"}, boxed);
+        double otherRunner = microsecondsOfRun({other, "job", "1", "Ana", "1"}, earlier);
+        double bothDirectly = microsecondsOfRun({(direct / "job").string()}, direct) +
+                              microsecondsOfRun({(direct / "eval").string(), "1", "Ana", "1"}, direct);
         if (i < 0) continue;
-        a.push_back(microsecondsOf(t1 - t0));
-        b.push_back(microsecondsOf(t2 - t1));
-        d.push_back(microsecondsOf(t3 - t2));
+        a.push_back(thisRunner);
+        b.push_back(otherRunner);
+        d.push_back(bothDirectly);
         aMinusB.push_back(a.back() - b.back());
         aMinusD.push_back(a.back() - d.back());
     }
     std::printf("medians of %d triples: this runner %.0f us, the other runner %.0f us, job and eval directly %.0f us; "
                 "this runner less the other %.0f us, less the two directly %.0f us\n",
-                triples, median(a), median(b), median(d), median(aMinusB), median(aMinusD));
+                triples, medianOf(a), medianOf(b), medianOf(d), medianOf(aMinusB), medianOf(aMinusD));
     fs::remove_all(root);
     return 0;
 }

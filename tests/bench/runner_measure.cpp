@@ -7,6 +7,7 @@
 // Lateness: 20 runners at once with a never-ending child; for each, how long after the 37th tick
 // boundary the runner had ended, its two time-out lines written.
 #include "ticks.h"
+#include "timing.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,41 +25,10 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
 namespace fs = std::filesystem;
-
-namespace {
-
-pid_t spawn(const std::vector<std::string>& words, const std::string& outPath, const std::string& dir = ".") {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::perror("posix_spawn");
-        std::exit(1);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-double medianOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double microsecondsOfRun(const std::vector<std::string>& words) {
-    int64_t start = kit::monotonicNanoseconds();
-    pid_t pid = spawn(words, "/dev/null");
-    waitpid(pid, nullptr, 0);
-    return (kit::monotonicNanoseconds() - start) / 1000.0;
-}
-
-}  // namespace
+using timing::medianOf;
+using timing::microsecondsOfRun;
+using timing::spawn;
 
 int main(int argc, char** argv) {
     if (argc < 3) {
