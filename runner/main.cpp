@@ -43,6 +43,7 @@
 #include <sys/vfs.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -65,12 +66,18 @@ void recordTimeOut(const std::string& label) {
     appendLine("log.txt", "T " + label + " : 0");
 }
 
+// A warning that cannot be shown changes nothing of the run.
+void warn(std::string_view line) { [[maybe_unused]] ssize_t written = ::write(2, line.data(), line.size()); }
+
 void warnNotConfined() {
-    const char line[] =
-        "Atentie: sistemul nu ofera nici Landlock, nici spatii de nume ale utilizatorului; programul concurentului nu "
-        "este izolat.\n";
-    // A warning that cannot be shown changes nothing of the run.
-    [[maybe_unused]] ssize_t written = ::write(2, line, sizeof line - 1);
+    warn("Atentie: sistemul nu ofera nici Landlock, nici spatii de nume ale utilizatorului; programul concurentului nu "
+         "este izolat.\n");
+}
+
+// Beside the runner, Landlock keeps the program to its files only: it shares the runner's user.
+void warnConfinedByLandlockAlone() {
+    warn("Atentie: sistemul nu ofera spatii de nume ale utilizatorului; programul concurentului este izolat doar prin "
+         "Landlock.\n");
 }
 
 // The means of confinement in force, as the run record names them.
@@ -139,6 +146,7 @@ struct RunPlace {
             warnNotConfined();
             return;
         }
+        warnConfinedByLandlockAlone();
         const char* writable[] = {workspace->path().c_str(), nullptr};
         if (int err = makeRuleset(landlock, writable, contestant.fd(), true, ruleset)) {
             kit::systemError(err, kit::Operation::ControlProcess);

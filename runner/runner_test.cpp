@@ -193,7 +193,6 @@ protected:
         if (mapFromHere && (pipe(sync.ready) != 0 || pipe(sync.go) != 0)) ADD_FAILURE() << "pipe";
         pid_t pid = fork();
         if (pid == 0) {
-            if (options.withoutNamespaces) refuseUserNamespaces(sync);
             if (options.withoutLandlock && !testsupport::refuseLandlockFromHereOn()) _exit(118);
             int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int err = open((dir.string() + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -208,6 +207,8 @@ protected:
             // it must not reach the program.
             if (open(".", O_RDONLY | O_DIRECTORY) < 0) _exit(122);
             if (options.asNobody && (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)) _exit(124);
+            // As uid 65534, the namespace that refuses nested ones is made by that user.
+            if (options.withoutNamespaces) refuseUserNamespaces(sync);
             setenv("RUNNER_TOKEN", token_.c_str(), 1);
             for (const auto& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
             std::vector<char*> argv{const_cast<char*>(runner.c_str())};
@@ -538,6 +539,26 @@ TEST_P(MeansTest, WithoutLandlockTheProgramIsConfinedByMountsOrTheRunnerWarns) {
 INSTANTIATE_TEST_SUITE_P(Runner, MeansTest,
                          testing::Values(Means{"Namespaces", false}, Means{"WithoutNamespaces", true}),
                          rowName<Means>);
+
+// Where the runner cannot box the program (not root, no user namespaces) but has Landlock, it
+// says in one line that the program is kept to its files alone.
+TEST_F(RunnerTest, WithLandlockAloneTheRunnerWarns) {
+    SKIP_UNLESS_ROOT();
+    if (!testsupport::landlockHere()) GTEST_SKIP() << "needs Landlock";
+    Options options;
+    options.asNobody = true;
+    options.withoutNamespaces = true;
+    options.environment = {"KIT_RUN_RECORD=" + (root_ / "record").string()};
+    writeWhole(root_ / "record", "");
+    ASSERT_EQ(chown((root_ / "record").c_str(), Nobody, Nobody), 0);
+    Outcome outcome = run({helper("runner_quick"), "3", "ana", "3"}, options);
+    EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.err,
+              "Atentie: sistemul nu ofera spatii de nume ale utilizatorului; programul concurentului este izolat doar "
+              "prin Landlock.\n");
+    std::string record = readWhole(root_ / "record");
+    EXPECT_NE(record.find("confinement: landlock"), std::string::npos) << record;
+}
 
 // Every end-to-end case of the runner, run again on a kernel without Landlock: confined by
 // mounts, each contestant gets the same lines, status and files.

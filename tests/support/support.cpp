@@ -163,6 +163,11 @@ bool refuseLandlockFromHereOn() {
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+bool landlockHere() {
+    constexpr unsigned CreateRulesetVersion = 1U << 0;
+    return syscall(__NR_landlock_create_ruleset, nullptr, 0, CreateRulesetVersion) > 0;
+}
+
 bool userNamespacesAllowed() {
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");

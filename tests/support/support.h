@@ -82,6 +82,9 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
 // false when the filter could not be set.
 bool refuseLandlockFromHereOn();
 
+// Whether the kernel has Landlock (the version of its interface, above 0).
+bool landlockHere();
+
 // Whether this system gives a process of this user a user namespace of its own (none in a
 // directory made the root, for instance).
 bool userNamespacesAllowed();
