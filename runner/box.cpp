@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <poll.h>
@@ -82,7 +83,7 @@ constexpr uint64_t MountNoDev = 0x4;
 constexpr const char* BuildPlace = "/tmp";
 
 // Where the runner's own root lies in the box's mount namespace: empty, unless the runner runs
-// in a directory made its root (chroot), whose places the box then takes.
+// in a directory made its root (chroot), beneath which the box is then built.
 char runnerRoot[4096];
 
 const char* const SystemPlaces[] = {"/usr", "/lib", "/lib64", "/lib32", "/libx32", "/bin", "/sbin", "/etc"};
@@ -117,10 +118,33 @@ const char* joinPath(char (&buffer)[Size], const char* first, const char* second
 
 const char* inRoot(const char* inside) { return joinPath(pathBuffer, runnerRoot, BuildPlace, inside); }
 
-char sourceBuffer[4096];
+// The places the box takes from the system, opened as the runner sees them before anything is
+// mounted (in a directory made the root, beneath it), so that every later step takes what was
+// opened, never a path looked up again elsewhere. A system place the system lacks is left out
+// (-1); the devices must all be there.
+struct SystemSources {
+    int places[std::size(SystemPlaces)];
+    int writableDevices[std::size(WritableDevices)];
+    int readableDevices[std::size(ReadableDevices)];
+};
 
-// A place of the system as the runner sees it.
-const char* fromSystem(const char* place) { return joinPath(sourceBuffer, runnerRoot, place, ""); }
+int openSource(const char* path, bool needed, int& fd) {
+    fd = ::open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    return fd >= 0 || (errno == ENOENT && !needed) ? 0 : errno;
+}
+
+int openSystemSources(SystemSources& sources) {
+    for (size_t i = 0; i < std::size(SystemPlaces); ++i) {
+        if (int err = openSource(SystemPlaces[i], false, sources.places[i])) return err;
+    }
+    for (size_t i = 0; i < std::size(WritableDevices); ++i) {
+        if (int err = openSource(WritableDevices[i], true, sources.writableDevices[i])) return err;
+    }
+    for (size_t i = 0; i < std::size(ReadableDevices); ++i) {
+        if (int err = openSource(ReadableDevices[i], true, sources.readableDevices[i])) return err;
+    }
+    return 0;
+}
 
 int setAttributes(const char* path, uint64_t set) {
     MountAttributes attributes;
@@ -128,9 +152,15 @@ int setAttributes(const char* path, uint64_t set) {
     return ::syscall(SYS_mount_setattr, AT_FDCWD, path, AT_RECURSIVE, &attributes, sizeof attributes) == 0 ? 0 : errno;
 }
 
-int bind(const char* source, const char* target, uint64_t attributes) {
-    if (::mount(source, target, nullptr, MS_BIND | MS_REC, nullptr) != 0) return errno;
-    return attributes != 0 ? setAttributes(target, attributes) : 0;
+// A bind of what the descriptor names, with all beneath it, onto the target.
+int bind(int source, const char* target, uint64_t attributes) {
+    int tree = static_cast<int>(::syscall(SYS_open_tree, source, "",
+                                          OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | AT_EMPTY_PATH | AT_RECURSIVE));
+    if (tree < 0) return errno;
+    int err = ::syscall(SYS_move_mount, tree, "", AT_FDCWD, target, MOVE_MOUNT_F_EMPTY_PATH) == 0 ? 0 : errno;
+    if (::close(tree) != 0 && err == 0) err = errno;
+    if (err == 0 && attributes != 0) err = setAttributes(target, attributes);
+    return err;
 }
 
 int makeDirectory(const char* path, mode_t mode) {
@@ -144,30 +174,31 @@ int makeMountPointFile(const char* path) {
 }
 
 // A system place is bound read-only; one that is a symbolic link is made again as that link.
-int placeSystemPlace(const char* place) {
+int placeSystemPlace(const char* place, int source) {
+    if (source < 0) return 0;
     struct stat st {};
-    if (::lstat(fromSystem(place), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (::fstat(source, &st) != 0) return errno;
     if (S_ISLNK(st.st_mode)) {
         char target[4096];
-        ssize_t got = ::readlink(sourceBuffer, target, sizeof target - 1);
+        ssize_t got = ::readlinkat(source, "", target, sizeof target - 1);
         if (got < 0) return errno;
         target[got] = '\0';
         return ::symlink(target, inRoot(place)) == 0 ? 0 : errno;
     }
     if (!S_ISDIR(st.st_mode)) return 0;
     if (int err = makeDirectory(inRoot(place), 0755)) return err;
-    return bind(fromSystem(place), pathBuffer, MountReadOnly | MountNoSuid | MountNoDev);
+    return bind(source, pathBuffer, MountReadOnly | MountNoSuid | MountNoDev);
 }
 
-int placeDevices() {
+int placeDevices(const SystemSources& sources) {
     if (int err = makeDirectory(inRoot("/dev"), 0755)) return err;
-    for (const char* device : WritableDevices) {
-        if (int err = makeMountPointFile(inRoot(device))) return err;
-        if (int err = bind(fromSystem(device), pathBuffer, MountNoSuid)) return err;
+    for (size_t i = 0; i < std::size(WritableDevices); ++i) {
+        if (int err = makeMountPointFile(inRoot(WritableDevices[i]))) return err;
+        if (int err = bind(sources.writableDevices[i], pathBuffer, MountNoSuid)) return err;
     }
-    for (const char* device : ReadableDevices) {
-        if (int err = makeMountPointFile(inRoot(device))) return err;
-        if (int err = bind(fromSystem(device), pathBuffer, MountReadOnly | MountNoSuid)) return err;
+    for (size_t i = 0; i < std::size(ReadableDevices); ++i) {
+        if (int err = makeMountPointFile(inRoot(ReadableDevices[i]))) return err;
+        if (int err = bind(sources.readableDevices[i], pathBuffer, MountReadOnly | MountNoSuid)) return err;
     }
     // A script's interpreter reads it through /dev/fd.
     const std::pair<const char*, const char*> links[] = {{"/proc/self/fd", "/dev/fd"},
@@ -209,8 +240,8 @@ int copyProgram(int programFd) {
 
 // In a directory made its root, the runner's "/" is no mount of its own: its mounts cannot be
 // made private from there, nor can it be pivoted away. The first process (root, in a mount
-// namespace of its own) then takes the namespace's real root as its own, and the runner's
-// directory becomes the place the box's system places come from.
+// namespace of its own) then takes the namespace's real root as its own and builds the box
+// beneath the runner's directory, from the system places it opened there.
 int leaveRunnersRoot() {
     int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (root < 0) return errno;
@@ -229,7 +260,11 @@ int leaveRunnersRoot() {
     return err;
 }
 
+// Builds the box's root and makes it the root. The descriptors it opens are left to the first
+// process's closing of every descriptor.
 int buildRoot(const FirstProcessPlan& plan) {
+    SystemSources sources;
+    if (int err = openSystemSources(sources)) return err;
     // Nothing mounted here reaches the organiser's namespace, nor the other way.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         if (errno != EINVAL) return errno;
@@ -240,10 +275,10 @@ int buildRoot(const FirstProcessPlan& plan) {
     std::snprintf(options, sizeof options, "size=%llu,nr_inodes=%d,mode=0755",
                   static_cast<unsigned long long>(plan.privateBytes), plan.privateFiles);
     if (::mount("tmpfs", inRoot(""), "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) return errno;
-    for (const char* place : SystemPlaces) {
-        if (int err = placeSystemPlace(place)) return err;
+    for (size_t i = 0; i < std::size(SystemPlaces); ++i) {
+        if (int err = placeSystemPlace(SystemPlaces[i], sources.places[i])) return err;
     }
-    if (int err = placeDevices()) return err;
+    if (int err = placeDevices(sources)) return err;
     if (int err = placeOwnPlaces(plan)) return err;
     if (plan.copyProgram) {
         if (int err = copyProgram(plan.programFd)) return err;
