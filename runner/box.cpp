@@ -1,5 +1,6 @@
 #include "box.h"
 
+#include "failure.h"
 #include "landlock.h"
 #include "stop.h"
 
@@ -33,8 +34,6 @@ extern char** environ;
 namespace runner {
 
 namespace {
-
-using kit::Operation;
 
 // The first fields of the kernel's clone3 arguments; the kernel takes the size we pass.
 struct CloneArguments {
@@ -399,6 +398,25 @@ void sendBox(int channel, int err, int directory, int ruleset) {
     reapOrphans();
 }
 
+// The steps of the box and of a start that the system may refuse, as a kit's failure names them.
+constexpr const char* ChannelToTheBox = "canalul catre primul proces al cutiei";
+constexpr const char* MappingTheIds = "maparea id-urilor cutiei";
+constexpr const char* JoiningTheBox = "intrarea in spatiile de nume ale cutiei";
+constexpr const char* MakingTheProgramsProcess = "crearea procesului programului";
+constexpr const char* MakingTheHelper = "crearea procesului care porneste programul";
+constexpr const char* PreparingTheProgramsProcess =
+    "pregatirea procesului programului (limite, utilizator, filtrul apelurilor de sistem)";
+
+// What the report of a start says: an exec's failure as it is, a step of the kit's named.
+void takeReport(int reported, Started& started) {
+    if (reported < 0) {
+        started.error = -reported;
+        started.failedStep = PreparingTheProgramsProcess;
+    } else {
+        started.error = reported;
+    }
+}
+
 // What the helper and the program's own process share with the runner until the exec.
 struct ProgramStart {
     int initPidfd;
@@ -410,6 +428,7 @@ struct ProgramStart {
     int reportFd;
     pid_t pid;
     int error;
+    const char* failedStep = nullptr;  // with error: the step of the helper's that failed
     // Where the box counts processes per user (RLIMIT_NPROC), the helper counts among them
     // until the runner has waited for it: the program waits at this gate until then.
     int gate[2] = {-1, -1};
@@ -424,6 +443,8 @@ alignas(64) char programStack[StackSize];
 // limit it could not map any), so these functions are left out of it.
 #define OUTSIDE_SANITIZER __attribute__((no_sanitize("address", "undefined")))
 
+// The report of a failed start: an exec's errno as it is (the program's file may be at fault), the
+// errno of a step of the kit's before it negated.
 OUTSIDE_SANITIZER [[noreturn]] void reportAndEnd(int reportFd, int err) {
     [[maybe_unused]] ssize_t written = ::write(reportFd, &err, sizeof err);
     ::_exit(127);
@@ -441,7 +462,7 @@ OUTSIDE_SANITIZER int runProgram(void* arg) {
     kit::resetSignalsForChild();
     int err = lockDown(s.lockdown);
     if (err == 0) err = kit::keepOnlyStandardFilesOnExec();
-    if (err != 0) reportAndEnd(s.reportFd, err);
+    if (err != 0) reportAndEnd(s.reportFd, -err);
     if (s.copyInBox != nullptr) {
         ::execve(s.copyInBox, s.arguments->data(), environ);
         reportAndEnd(s.reportFd, errno);
@@ -462,26 +483,32 @@ OUTSIDE_SANITIZER int startFromOutside(void* arg) {
     if ((rest & CLONE_NEWUSER) != 0 && !s.lockdown.changeUser) {
         if (::setns(s.initPidfd, CLONE_NEWUSER) != 0) {
             s.error = errno;
+            s.failedStep = JoiningTheBox;
             return 0;
         }
         rest &= ~CLONE_NEWUSER;
     }
     if (::setns(s.initPidfd, rest) != 0) {
         s.error = errno;
+        s.failedStep = JoiningTheBox;
         return 0;
     }
     // With a gate the program is a copy (it runs on after the helper has gone); without one it
     // shares the runner's memory until its exec (vfork).
     unsigned long sharing = s.gate[0] >= 0 ? 0 : CLONE_VM | CLONE_VFORK;
     pid_t pid = ::clone(runProgram, programStack + StackSize, sharing | CLONE_PARENT | SIGCHLD, arg);
-    if (pid < 0) s.error = errno;
-    else s.pid = pid;
+    if (pid < 0) {
+        s.error = errno;
+        s.failedStep = MakingTheProgramsProcess;
+    } else {
+        s.pid = pid;
+    }
     return 0;
 }
 
 void waitForHelper(pid_t helper) {
     while (::waitpid(helper, nullptr, 0) < 0) {
-        if (errno != EINTR) kit::systemError(errno, Operation::ControlProcess);
+        if (errno != EINTR) kitFailed("asteptarea procesului care porneste programul", errno);
     }
 }
 
@@ -599,14 +626,16 @@ void Box::createFirstProcess(const Settings& settings, const kit::ProgramFile& p
     // A root runner never runs the program as root: without a box user (a container that maps
     // only some ids) it runs nothing; KIT_BOX_UID may name one that the container maps.
     if (asRoot_ && !idExists(settings.boxUid)) {
-        error_ = EINVAL;
+        fail("utilizatorul cutiei " + std::to_string(settings.boxUid) +
+                 " nu exista aici (un container care mapeaza doar unele id-uri); KIT_BOX_UID poate numi unul mapat",
+             0);
         return;
     }
     uid_ = asRoot_ ? settings.boxUid : ::geteuid();
     gid_ = asRoot_ ? static_cast<gid_t>(settings.boxUid) : ::getegid();
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-        error_ = errno;
+        fail(ChannelToTheBox, errno);
         return;
     }
     channel_ = ends[0];
@@ -619,7 +648,7 @@ void Box::createFirstProcess(const Settings& settings, const kit::ProgramFile& p
         if (int err = claimBoxUser(settings.boxUid, uid_, userClaim_)) {
             ::close(ends[1]);
             initPidfd_ = -1;
-            error_ = err;
+            fail("alegerea unui utilizator al cutiei", err);
             return;
         }
         gid_ = static_cast<gid_t>(uid_);
@@ -632,14 +661,21 @@ void Box::createFirstProcess(const Settings& settings, const kit::ProgramFile& p
     if (pid < 0) {
         initPidfd_ = -1;
         if (namespaceRefused(errno)) return;  // no box here: kind None
-        error_ = errno;
+        fail("crearea primului proces al cutiei", errno);
         return;
     }
     kind_ = plan.kind;
     initPid_ = pid;
     if (kind_ == BoxKind::UserNamespace) writeIdMaps(pid);
     char go = 1;
-    if (error_ == 0 && ::write(channel_, &go, 1) != 1) error_ = errno;
+    if (error_ == 0 && ::write(channel_, &go, 1) != 1) fail(ChannelToTheBox, errno);
+}
+
+void Box::fail(const std::string& step, int err) {
+    // A failure without an errno of its own still stops the box.
+    error_ = err != 0 ? err : EINVAL;
+    failedError_ = err;
+    failedStep_ = step;
 }
 
 // Inside the box the program keeps the user and group id it has outside (the organiser's, or
@@ -649,14 +685,18 @@ void Box::writeIdMaps(pid_t pid) {
     char map[48];
     if (!asRoot_) {
         std::snprintf(path, sizeof path, "/proc/%d/setgroups", pid);
-        if (int err = writeSmallFile(path, "deny")) error_ = err;
+        if (int err = writeSmallFile(path, "deny")) fail(MappingTheIds, err);
     }
     std::snprintf(path, sizeof path, "/proc/%d/uid_map", pid);
     std::snprintf(map, sizeof map, "%u %u 1", uid_, uid_);
-    if (error_ == 0) error_ = writeSmallFile(path, map);
+    if (error_ == 0) {
+        if (int err = writeSmallFile(path, map)) fail(MappingTheIds, err);
+    }
     std::snprintf(path, sizeof path, "/proc/%d/gid_map", pid);
     std::snprintf(map, sizeof map, "%u %u 1", gid_, gid_);
-    if (error_ == 0) error_ = writeSmallFile(path, map);
+    if (error_ == 0) {
+        if (int err = writeSmallFile(path, map)) fail(MappingTheIds, err);
+    }
 }
 
 // The first process sends the private directory and the Landlock rules, then closes the channel
@@ -675,7 +715,7 @@ void Box::receiveBox() {
     } while (got < 0 && errno == EINTR);
     ::close(channel_);
     channel_ = -1;
-    if (failure != 0) error_ = failure;
+    if (failure != 0) fail("construirea cutiei (spatii de nume, radacina, montari)", failure);
 }
 
 Started Box::start(const kit::ProgramFile& program, const kit::ArgumentVector& arguments, Lockdown lockdown) {
@@ -690,26 +730,30 @@ Started Box::start(const kit::ProgramFile& program, const kit::ArgumentVector& a
                                                                                  : OtherNamespaces),
                    &program, copyProgram_ ? ProgramCopyInBox : nullptr, &arguments, lockdown, report.writeFd(), -1, 0};
     // A helper of a root runner without a user namespace is root, whom no count holds.
-    if (lockdown.countProcesses && kind_ == BoxKind::UserNamespace && ::pipe2(s.gate, O_CLOEXEC) != 0) kit::systemError(errno, Operation::ControlProcess);
+    if (lockdown.countProcesses && kind_ == BoxKind::UserNamespace && ::pipe2(s.gate, O_CLOEXEC) != 0) {
+        kitFailed("poarta procesului programului", errno);
+    }
     pid_t helper = ::clone(startFromOutside, helperStack + StackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &s);
     Started started;
     if (helper < 0) {
         started.error = errno;
+        started.failedStep = MakingTheHelper;
         for (int fd : s.gate) if (fd >= 0) ::close(fd);
         return started;
     }
     waitForHelper(helper);
     // The helper has been waited for: the gate opens.
     for (int fd : s.gate) if (fd >= 0) ::close(fd);
-    int err = report.failure();
+    int reported = report.failure();
     if (s.error != 0 || s.pid < 0) {
         started.error = s.error != 0 ? s.error : ECHILD;
+        started.failedStep = s.failedStep != nullptr ? s.failedStep : MakingTheProgramsProcess;
         return started;
     }
     started.pid = s.pid;
     started.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, s.pid, 0));
-    if (started.pidfd < 0) kit::systemError(errno, Operation::ControlProcess);
-    started.error = err;
+    if (started.pidfd < 0) kitFailed("descriptorul procesului programului", errno);
+    takeReport(reported, started);
     return started;
 }
 
@@ -717,7 +761,7 @@ void Box::end() {
     if (ended_ || initPidfd_ < 0) return;
     ended_ = true;
     if (::syscall(SYS_pidfd_send_signal, initPidfd_, SIGKILL, nullptr, 0) != 0 && errno != ESRCH) {
-        kit::systemError(errno, Operation::ControlProcess);
+        kitFailed("oprirea cutiei", errno);
     }
 }
 
@@ -728,7 +772,7 @@ Usage Box::reapFirstProcess() {
         rusage use{};
         pid_t pid = ::wait4(-1, nullptr, __WALL, &use);
         if (pid < 0 && errno == EINTR) continue;
-        if (pid < 0) kit::systemError(errno, Operation::ControlProcess);
+        if (pid < 0) kitFailed("asteptarea proceselor cutiei", errno);
         Usage of = usageOf(use);
         usage.cpuMs += of.cpuMs;
         if (of.peakKib > usage.peakKib) usage.peakKib = of.peakKib;
@@ -759,18 +803,19 @@ Started startBeside(const kit::ProgramFile& program, const kit::ArgumentVector& 
     pid_t pid = forkWithPidfd(0, pidfd);
     if (pid < 0) {
         started.error = errno;
+        started.failedStep = MakingTheProgramsProcess;
         return started;
     }
     if (pid == 0) {
         // The parent-death signal stays across exec: the program dies with the runner.
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) reportAndEnd(s.reportFd, errno);
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) reportAndEnd(s.reportFd, -errno);
         if (::getppid() != keeper) ::_exit(0);  // the runner died before the line above
         runProgram(&s);
     }
     report.closeWriteEnd();
     started.pid = pid;
     started.pidfd = pidfd;
-    started.error = report.failure();
+    takeReport(report.failure(), started);
     return started;
 }
 
@@ -786,7 +831,7 @@ Usage reapChild(int pidfd, ExitOf& exit) {
     siginfo_t info{};
     rusage use{};
     while (::syscall(SYS_waitid, P_PIDFD, pidfd, &info, WEXITED, &use) != 0) {
-        if (errno != EINTR) kit::systemError(errno, Operation::ControlProcess);
+        if (errno != EINTR) kitFailed("asteptarea programului", errno);
     }
     exit.bySignal = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
     exit.value = info.si_status;
