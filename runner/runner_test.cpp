@@ -54,6 +54,7 @@ struct Options {
     int signal = 0;
     bool asNobody = false;                  // the runner as uid 65534, from copies it may reach
     bool closedOutput = false;              // standard output a pipe nobody reads
+    bool ownIdOnly = false;                 // in a user namespace that maps only the runner's own id, as root
 };
 
 constexpr uid_t Nobody = 65534;
@@ -112,6 +113,22 @@ void refuseUserNamespaces(NamespaceRefusal& sync) {
     limit << "0";
     limit.close();
     if (!limit) _exit(121);
+}
+
+// A user namespace whose root is the caller's own id and that maps no other (a container's, say):
+// the runner is root there, with no box user to give the program.
+bool mapOnlyOwnId() {
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER) != 0) return false;
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream uidMap("/proc/self/uid_map");
+    uidMap << "0 " << uid << " 1";
+    uidMap.close();
+    std::ofstream gidMap("/proc/self/gid_map");
+    gidMap << "0 " << gid << " 1";
+    gidMap.close();
+    return uidMap && gidMap;
 }
 
 void mapEveryId(pid_t child, NamespaceRefusal& sync) {
@@ -209,6 +226,7 @@ protected:
             if (options.asNobody && (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)) _exit(124);
             // As uid 65534, the namespace that refuses nested ones is made by that user.
             if (options.withoutNamespaces) refuseUserNamespaces(sync);
+            if (options.ownIdOnly && !mapOnlyOwnId()) _exit(125);
             setenv("RUNNER_TOKEN", token_.c_str(), 1);
             for (const auto& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
             std::vector<char*> argv{const_cast<char*>(runner.c_str())};
@@ -459,7 +477,7 @@ TEST_F(RunnerTest, CheckerReplacedByTheContestantIsNotTheOneRun) {
     EXPECT_EQ(checkerRecord(dir_).rfind("arg 1: 3\n", 0), 0u) << checkerRecord(dir_);
 }
 
-// A start that fails for want of processes reports the error; the runner signals no pid of 0
+// A start that fails for want of processes is the kit's failure; the runner signals no pid of 0
 // or -1, which would reach the sentinel of the same user and process group.
 TEST_F(RunnerTest, FailedForkSignalsNobody) {
     const uid_t nobody = 65534;
@@ -486,8 +504,9 @@ TEST_F(RunnerTest, FailedForkSignalsNobody) {
     }
     auto started = Clock::now();
     Outcome outcome = finishRunner(pid, dir_, started, {});
-    EXPECT_EQ(outcome.status, 8) << outcome.out;
-    EXPECT_EQ(outcome.out, "Runtime error 008 at 0007:0000.\r\n");
+    // No process could be made for the box: the kit's failure, never the program's.
+    EXPECT_EQ(outcome.status, 71) << outcome.out;
+    EXPECT_TRUE(std::regex_match(outcome.out, std::regex("Eroare a trusei: [a-z ]+ \\(EAGAIN\\)\\.\r\n"))) << outcome.out;
     EXPECT_EQ(waitpid(sentinel, nullptr, WNOHANG), 0) << "the sentinel was killed";
     kill(sentinel, SIGKILL);
     waitpid(sentinel, nullptr, 0);
@@ -987,5 +1006,74 @@ TEST_F(RunnerTest, EndlessOutputStillTimesOut) {
         << outcome.out.substr(65536);
     EXPECT_EQ(readWhole(dir_ / "log.txt"), "T 7 : 0\r\n");
 }
+
+}  // namespace
+
+namespace {
+
+// A runner that is root in a user namespace mapping only its own id (a container's) cannot give
+// the program a box user: that is the kit's failure, never the contestant's. One line names it,
+// the record says kit-failure, the score files get nothing and no checker runs.
+TEST_F(RunnerTest, BoxThatCannotBeBuiltIsTheKitsFailure) {
+    if (!testsupport::userNamespacesAllowed()) GTEST_SKIP() << "needs a user namespace of the test's own";
+    Options options;
+    options.ownIdOnly = true;
+    options.environment = {"KIT_RUN_RECORD=" + (root_ / "record").string()};
+    auto before = readWhole(dir_ / "borderou.rez") + "|" + readWhole(dir_ / "log.txt");
+    Outcome outcome = run({helper("runner_quick"), "3", "ana", "3"}, options);
+    EXPECT_EQ(outcome.status, 71) << outcome.out << outcome.err;
+    EXPECT_TRUE(std::regex_match(outcome.out, std::regex("Eroare a trusei: utilizatorul cutiei 60100 nu exista aici[^\r\n]*"
+                                                         "KIT_BOX_UID[^\r\n]*\\.\r\n")))
+        << outcome.out;
+    std::string record = readWhole(root_ / "record");
+    EXPECT_EQ(recordValue(record, "ended-by"), "kit-failure") << record;
+    EXPECT_EQ(recordValue(record, "exit-status"), "71") << record;
+    EXPECT_EQ(readWhole(dir_ / "borderou.rez") + "|" + readWhole(dir_ / "log.txt"), before);
+    EXPECT_FALSE(fs::exists(dir_ / "checker.txt"));
+    EXPECT_FALSE(fs::exists(dir_ / "job.out"));
+}
+
+// Without a box (not root, no user namespaces, Landlock alone) the program may start threads but
+// no process, and whatever it leaves in its private directory goes: a chain of closed directories
+// deeper than any path, a closed file, a link to "/" (removed, never followed).
+struct BesideRow {
+    const char* name;
+    const char* mode;
+    std::string answer;
+};
+
+class BesideTest : public RunnerTest, public testing::WithParamInterface<BesideRow> {};
+
+TEST_P(BesideTest, NoProcessAndNothingLeft) {
+    Options options;
+    options.withoutNamespaces = true;
+    options.asNobody = geteuid() == 0;
+    ASSERT_FALSE(runnerBoxes(options));
+    if (!testsupport::landlockHere()) GTEST_SKIP() << "without Landlock the runner confines nothing beside itself";
+    options.environment = {std::string("RUNNER_MODE=") + GetParam().mode, "RUNNER_DEPTH=2500",
+                           "KIT_RUN_RECORD=" + (root_ / "record").string()};
+    writeWhole(root_ / "record", "");
+    if (options.asNobody) {
+        ASSERT_EQ(chown((root_ / "record").c_str(), Nobody, Nobody), 0);
+    }
+    Outcome outcome = run({helper("runner_limits"), "3", "ana", "3"}, options);
+    EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+    EXPECT_EQ(readWhole(dir_ / "job.out"), GetParam().answer) << outcome.out;
+    EXPECT_EQ(recordValue(readWhole(root_ / "record"), "ended-by"), "itself");
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".runner-", 0), std::string::npos) << entry.path();
+    }
+    EXPECT_TRUE(noneLeftWithin(std::chrono::milliseconds(500)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, BesideTest, testing::Values(
+    BesideRow{"ProcessesRefusedThreadsMade", "spawn",
+#if defined(SYS_vfork)
+              "fork EPERM vfork EPERM clone EPERM spawn EPERM thread ok\r\n"},
+#else
+              "fork EPERM clone EPERM spawn EPERM thread ok\r\n"},
+#endif
+    BesideRow{"ClosedChainDeeperThanAnyPath", "chain", "2\r\n"}),
+    rowName<BesideRow>);
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "staging.h"
 
+#include "failure.h"
 #include "names.h"
 #include "stop.h"
+#include "tree.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -145,10 +147,7 @@ Workspace::Workspace(const std::string& task) : task_(task) {
 }
 
 Workspace::~Workspace() {
-    if (!path_.empty()) {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
+    if (!path_.empty()) removeTree(path_.c_str());
 }
 
 void Workspace::handTo(uid_t uid, gid_t gid) {
@@ -165,23 +164,9 @@ bool Workspace::bringBackAnswer() {
     return placed;
 }
 
-// A program may leave directories that it closed to itself; open them again so that all goes.
+// Whatever the program left goes with it (tree.h).
 void Workspace::remove() {
-    std::error_code error;
-    fs::remove_all(path_, error);
-    if (error) {
-        error.clear();
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
-        for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, error);
-             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (it->is_directory(error) && !it->is_symlink(error)) {
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-            }
-        }
-        error.clear();
-        fs::remove_all(path_, error);
-    }
-    if (error) systemError(error.value(), Operation::Write);
+    if (int err = removeTree(path_.c_str())) kitFailed("stergerea directorului privat " + path_, err);
     path_.clear();
 }
 
