@@ -7,8 +7,8 @@
 //                largest resident size of one of its processes
 //   exit-status  the program's exit status, or exit-signal: the signal that ended it; for a
 //                program that could not be started, the run-time error number of the start
-//   ended-by     itself, time-out, interrupt, not-started, memory, processes, file-size,
-//                private-directory (a limit, where it can be known)
+//   ended-by     itself, time-out, interrupt, not-started, kit-failure (runwords.h), memory,
+//                processes, file-size, private-directory (a limit, where it can be known)
 //   answer       brought-back or absent
 //   confinement  the means in force, separated by blanks, or none
 #pragma once
