@@ -1035,7 +1035,7 @@ TEST_F(RunnerTest, BoxThatCannotBeBuiltIsTheKitsFailure) {
 
 // Without a box (not root, no user namespaces, Landlock alone) the program may start threads but
 // no process, and whatever it leaves in its private directory goes: a chain of closed directories
-// deeper than any path, a closed file, a link to "/" (removed, never followed).
+// deeper than any path, a closed file, a link to a directory outside (removed, never followed).
 struct BesideRow {
     const char* name;
     const char* mode;
@@ -1050,8 +1050,12 @@ TEST_P(BesideTest, NoProcessAndNothingLeft) {
     options.asNobody = geteuid() == 0;
     ASSERT_FALSE(runnerBoxes(options));
     if (!testsupport::landlockHere()) GTEST_SKIP() << "without Landlock the runner confines nothing beside itself";
+    // A directory of the runner's user that a link in the chain names: it stays as it is.
+    fs::path kept = root_ / "kept";
+    writeWhole(kept / "file", "kept\n");
+    if (options.asNobody) handToNobody(kept);
     options.environment = {std::string("RUNNER_MODE=") + GetParam().mode, "RUNNER_DEPTH=2500",
-                           "KIT_RUN_RECORD=" + (root_ / "record").string()};
+                           "RUNNER_LINK=" + kept.string(), "KIT_RUN_RECORD=" + (root_ / "record").string()};
     writeWhole(root_ / "record", "");
     if (options.asNobody) {
         ASSERT_EQ(chown((root_ / "record").c_str(), Nobody, Nobody), 0);
@@ -1063,6 +1067,7 @@ TEST_P(BesideTest, NoProcessAndNothingLeft) {
     for (const auto& entry : fs::directory_iterator(dir_)) {
         EXPECT_EQ(entry.path().filename().string().rfind(".runner-", 0), std::string::npos) << entry.path();
     }
+    EXPECT_EQ(readWhole(kept / "file"), "kept\n");
     EXPECT_TRUE(noneLeftWithin(std::chrono::milliseconds(500)));
 }
 

@@ -19,10 +19,11 @@ constexpr size_t HeldOpen = 32;
 bool isDot(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
 // Opens the directory for listing and for removing its entries, giving its owner back every
-// right to it first: a program that only changed its modes cannot keep its owner out. Where the
-// mode may not be changed (a runner that is not the owner), it is opened as it is.
-DIR* openDirectory(int at, const char* name, int& err) {
-    if (::fchmodat(at, name, S_IRWXU, 0) != 0 && errno != EPERM) {
+// right to it first (a program that only changed its modes cannot keep its owner out) unless it
+// is one already entered. Where the mode may not be changed (a runner that is not the owner), it
+// is opened as it is.
+DIR* openDirectory(int at, const char* name, bool entered, int& err) {
+    if (!entered && ::fchmodat(at, name, S_IRWXU, 0) != 0 && errno != EPERM) {
         err = errno;
         return nullptr;
     }
@@ -45,6 +46,19 @@ bool isDirectory(int at, const dirent* entry) {
     return ::fstatat(at, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Which directory an open one is: ".." must lead back to the one it was entered from.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+bool identify(DIR* listing, Identity& identity) {
+    struct stat st {};
+    if (::fstat(::dirfd(listing), &st) != 0) return false;
+    identity = {st.st_dev, st.st_ino};
+    return true;
+}
+
 // A directory being emptied, and the name of its entry being emptied below it.
 struct Level {
     DIR* listing = nullptr;
@@ -59,10 +73,12 @@ int removeEmptied(int at, const std::string& name) {
 
 int removeTree(const char* path) {
     int err = 0;
-    DIR* top = openDirectory(AT_FDCWD, path, err);
+    DIR* top = openDirectory(AT_FDCWD, path, false, err);
     if (top == nullptr) return err == ENOENT ? 0 : err;
     std::vector<Level> held{{top, ""}};  // the last one is the directory being emptied
     size_t beyond = 0;                    // levels below the deepest one held with its place
+    std::vector<Identity> levels(1);      // of every level down to the one being emptied
+    if (!identify(top, levels.back())) err = errno;
     while (err == 0 && !held.empty()) {
         DIR* current = held.back().listing;
         int at = ::dirfd(current);
@@ -73,11 +89,18 @@ int removeTree(const char* path) {
                 err = errno;
                 break;
             }
+            levels.pop_back();
             if (beyond > 0) {
                 // The parent is read again from its start, the emptied entry among what it holds.
-                DIR* parent = openDirectory(at, "..", err);
+                DIR* parent = openDirectory(at, "..", true, err);
                 ::closedir(current);
                 held.back().listing = parent;
+                Identity found;
+                if (parent != nullptr && (!identify(parent, found) || found.device != levels.back().device ||
+                                          found.inode != levels.back().inode)) {
+                    // Moved meanwhile: what lies above is no longer the tree.
+                    err = err != 0 ? err : ESTALE;
+                }
                 if (parent == nullptr) held.pop_back();
                 --beyond;
             } else {
@@ -99,8 +122,10 @@ int removeTree(const char* path) {
             break;
         }
         std::string name = entry->d_name;
-        DIR* child = openDirectory(at, name.c_str(), err);
+        DIR* child = openDirectory(at, name.c_str(), false, err);
         if (child == nullptr) break;
+        levels.emplace_back();
+        if (!identify(child, levels.back())) err = errno;
         if (held.size() < HeldOpen) {
             held.back().emptying = name;
             held.push_back({child, ""});

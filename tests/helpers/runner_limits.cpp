@@ -13,7 +13,8 @@
 //   spawn      tries once each way of starting a process (fork, vfork, clone, posix_spawn) and
 //              a thread; answers what each got ("fork EPERM vfork EPERM ... thread ok")
 //   chain      answers "2", then leaves a chain of RUNNER_DEPTH directories, every hundredth
-//              and the deepest closed to itself (mode 0), with a closed file and a link to "/"
+//              and the deepest closed to itself (mode 0), with a closed file and a link to the
+//              directory RUNNER_LINK names
 // A helper that finds itself outside any box or Landlock rules does nothing and says so.
 #include "runner_hostile.h"
 
@@ -132,7 +133,7 @@ void leaveClosedChain() {
     }
     int fd = open("closed", O_WRONLY | O_CREAT, 0);
     if (fd >= 0) close(fd);
-    symlink("/", "root");
+    symlink(std::getenv("RUNNER_LINK"), "outside");
     chmod(".", 0);
 }
 
