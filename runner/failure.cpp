@@ -47,19 +47,16 @@ int programsOwnStartError(int execError) {
 }
 
 void kitFailed(std::string_view what, int err) {
+    std::string line = "Eroare a trusei: " + std::string(what);
+    if (err != 0) line += " (" + errorName(err) + ")";
     if (!kitFailureRecord.empty()) {
         RunFacts facts;
         facts.exitValue = kit::ExitKitFailure;
         facts.endedBy = std::string(kit::EndedByKitFailure);
         facts.confinement = confinementSoFar;
-        // A record that cannot be written stops the runner with that error's own line: still
-        // not the contestant's word, and the record is tried once only.
-        std::string path = kitFailureRecord;
-        kitFailureRecord.clear();
-        writeRunRecord(path, facts);
+        // A record that cannot be written is said on the same line: the status is the word then.
+        if (!writeRunRecord(kitFailureRecord, facts, false)) line += "; fisierul KIT_RUN_RECORD nu a putut fi scris";
     }
-    std::string line = "Eroare a trusei: " + std::string(what);
-    if (err != 0) line += " (" + errorName(err) + ")";
     kit::kitFailure(line + ".");
 }
 

@@ -30,7 +30,8 @@ struct RunFacts {
     std::string confinement = "none";
 };
 
-// Writes the record to the file named (created or emptied); a failure stops the runner.
-void writeRunRecord(const std::string& path, const RunFacts& facts);
+// Writes the record to the file named (created or emptied); a failure stops the runner, or
+// without stopOnFailure makes the result false.
+bool writeRunRecord(const std::string& path, const RunFacts& facts, bool stopOnFailure = true);
 
 }  // namespace runner
