@@ -407,6 +407,8 @@ constexpr const char* MakingTheHelper = "crearea procesului care porneste progra
 constexpr const char* PreparingTheProgramsProcess =
     "pregatirea procesului programului (limite, utilizator, filtrul apelurilor de sistem)";
 
+[[noreturn]] void failedReportPipe(int err) { kitFailed("canalul raportului de pornire", err); }
+
 // What the report of a start says: an exec's failure as it is, a step of the kit's named.
 void takeReport(int reported, Started& started) {
     if (reported < 0) {
@@ -725,7 +727,7 @@ Started Box::start(const kit::ProgramFile& program, const kit::ArgumentVector& a
     lockdown.changeUser = userIsBoxUser();
     lockdown.uid = uid_;
     lockdown.gid = gid_;
-    kit::StartReport report;
+    kit::StartReport report(failedReportPipe);
     ProgramStart s{initPidfd_, static_cast<int>(kind_ == BoxKind::UserNamespace ? CLONE_NEWUSER | OtherNamespaces
                                                                                  : OtherNamespaces),
                    &program, copyProgram_ ? ProgramCopyInBox : nullptr, &arguments, lockdown, report.writeFd(), -1, 0};
@@ -794,7 +796,7 @@ void Box::release() {
 }
 
 Started startBeside(const kit::ProgramFile& program, const kit::ArgumentVector& arguments, const Lockdown& lockdown) {
-    kit::StartReport report;
+    kit::StartReport report(failedReportPipe);
     ProgramStart s{-1, 0, &program, nullptr, &arguments, lockdown, report.writeFd(), -1, 0};
     s.lockdown.inBox = false;
     Started started;
