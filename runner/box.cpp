@@ -259,11 +259,48 @@ int leaveRunnersRoot() {
     return err;
 }
 
+// The steps of the box's building in its first process, as a kit's failure names them: the first
+// process tells the runner in which one it failed.
+enum BuildStep : int {
+    TakingTheBoxUser,
+    LimitingNestedNamespaces,
+    OpeningSystemPlaces,
+    SeparatingMounts,
+    MountingTheRoot,
+    BindingSystemPlaces,
+    PlacingDevices,
+    PlacingOwnPlaces,
+    CopyingTheProgram,
+    MountingProc,
+    ChangingTheRoot,
+    OpeningThePrivateDirectory,
+    MakingLandlockRules,
+};
+const char* const BuildStepNames[] = {
+    "trecerea la utilizatorul cutiei",
+    "limita spatiilor de nume ale utilizatorului din cutie",
+    "deschiderea locurilor sistemului pentru cutie",
+    "separarea montarilor cutiei",
+    "montarea radacinii cutiei (tmpfs)",
+    "legarea locurilor sistemului in cutie",
+    "dispozitivele cutiei",
+    "locurile proprii ale cutiei (/work, /tmp, /dev/shm)",
+    "copia programului in cutie",
+    "montarea /proc a cutiei",
+    "schimbarea radacinii (pivot_root)",
+    "deschiderea directorului privat al cutiei",
+    "regulile Landlock ale cutiei",
+};
+static_assert(std::size(BuildStepNames) == MakingLandlockRules + 1, "a name for every step");
+int buildStep = TakingTheBoxUser;  // in the first process: the step it is at
+
 // Builds the box's root and makes it the root. The descriptors it opens are left to the first
 // process's closing of every descriptor.
 int buildRoot(const FirstProcessPlan& plan) {
+    buildStep = OpeningSystemPlaces;
     SystemSources sources;
     if (int err = openSystemSources(sources)) return err;
+    buildStep = SeparatingMounts;
     // Nothing mounted here reaches the organiser's namespace, nor the other way.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         if (errno != EINVAL) return errno;
@@ -273,15 +310,21 @@ int buildRoot(const FirstProcessPlan& plan) {
     char options[128];
     std::snprintf(options, sizeof options, "size=%llu,nr_inodes=%d,mode=0755",
                   static_cast<unsigned long long>(plan.privateBytes), plan.privateFiles);
+    buildStep = MountingTheRoot;
     if (::mount("tmpfs", inRoot(""), "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) return errno;
+    buildStep = BindingSystemPlaces;
     for (size_t i = 0; i < std::size(SystemPlaces); ++i) {
         if (int err = placeSystemPlace(SystemPlaces[i], sources.places[i])) return err;
     }
+    buildStep = PlacingDevices;
     if (int err = placeDevices(sources)) return err;
+    buildStep = PlacingOwnPlaces;
     if (int err = placeOwnPlaces(plan)) return err;
+    buildStep = CopyingTheProgram;
     if (plan.copyProgram) {
         if (int err = copyProgram(plan.programFd)) return err;
     }
+    buildStep = MountingProc;
     if (int err = makeDirectory(inRoot("/proc"), 0555)) return err;
     // A /proc of the box's PID namespace. A system that hides parts of its own /proc refuses a
     // new one in a user namespace; the program then runs without /proc.
@@ -289,6 +332,7 @@ int buildRoot(const FirstProcessPlan& plan) {
         errno != EPERM) {
         return errno;
     }
+    buildStep = ChangingTheRoot;
     // The root may be walked, not listed, as the private directory's parent.
     if (::chmod(inRoot(""), 0111) != 0) return errno;
     if (::mount(nullptr, pathBuffer, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
@@ -319,10 +363,17 @@ int takeBoxUser(const FirstProcessPlan& plan) {
     return 0;
 }
 
+// What the first process tells the runner of its building: 0, or the errno and the step.
+struct BuildReport {
+    int err = 0;
+    int step = 0;
+};
+
 void sendBox(int channel, int err, int directory, int ruleset) {
     int fds[2] = {directory, ruleset};
     int count = err != 0 ? 0 : (ruleset >= 0 ? 2 : 1);
-    iovec part{&err, sizeof err};
+    BuildReport report{err, buildStep};
+    iovec part{&report, sizeof report};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
     msghdr message{};
     message.msg_iov = &part;
@@ -375,19 +426,23 @@ void sendBox(int channel, int err, int directory, int ruleset) {
     if (plan.asRoot) ::prctl(PR_SET_DUMPABLE, 0);
     ::umask(0);
     // No user namespace inside the box: in one the program would have capabilities again.
+    if (err == 0) buildStep = LimitingNestedNamespaces;
     if (err == 0 && plan.kind == BoxKind::UserNamespace) err = writeSmallFile("/proc/sys/user/max_user_namespaces", "0");
     if (err == 0) err = buildRoot(plan);
     int directory = -1;
     if (err == 0) {
+        buildStep = OpeningThePrivateDirectory;
         directory = ::open(PrivateDirectoryInBox, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (directory < 0) err = errno;
     }
     int ruleset = -1;
     int programFd = plan.programFd;
     if (err == 0 && plan.copyProgram) {
+        buildStep = CopyingTheProgram;
         programFd = ::open(ProgramCopyInBox, O_PATH | O_CLOEXEC);
         if (programFd < 0) err = errno;
     }
+    if (err == 0) buildStep = MakingLandlockRules;
     if (err == 0 && plan.landlock > 0) err = makeRuleset(plan.landlock, PlacesOfItsOwn, programFd, false, ruleset);
     sendBox(plan.channel, err, directory, ruleset);
     // From here on it holds nothing: the channel goes last, and its end tells the runner so.
@@ -514,8 +569,8 @@ void waitForHelper(pid_t helper) {
     }
 }
 
-int receiveFds(int channel, int& err, int fds[2]) {
-    iovec part{&err, sizeof err};
+int receiveFds(int channel, BuildReport& report, int fds[2]) {
+    iovec part{&report, sizeof report};
     alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
     msghdr message{};
     message.msg_iov = &part;
@@ -527,7 +582,7 @@ int receiveFds(int channel, int& err, int fds[2]) {
         got = ::recvmsg(channel, &message, MSG_CMSG_CLOEXEC);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return errno;
-    if (got != static_cast<ssize_t>(sizeof err)) return EPIPE;  // the first process died
+    if (got != static_cast<ssize_t>(sizeof report)) return EPIPE;  // the first process died
     int count = 0;
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
         if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS) {
@@ -704,10 +759,15 @@ void Box::writeIdMaps(pid_t pid) {
 // The first process sends the private directory and the Landlock rules, then closes the channel
 // as the last descriptor it holds.
 void Box::receiveBox() {
-    int err = 0;
+    BuildReport report;
     int fds[2] = {-1, -1};
-    int failure = receiveFds(channel_, err, fds);
-    if (failure == 0 && err != 0) failure = err;
+    int failure = receiveFds(channel_, report, fds);
+    std::string step = "primirea cutiei de la primul ei proces";
+    if (failure == 0 && report.err != 0) {
+        failure = report.err;
+        bool known = report.step >= 0 && static_cast<size_t>(report.step) < std::size(BuildStepNames);
+        step = known ? BuildStepNames[report.step] : "construirea cutiei";
+    }
     directory_ = fds[0];
     ruleset_ = fds[1];
     char rest;
@@ -717,7 +777,7 @@ void Box::receiveBox() {
     } while (got < 0 && errno == EINTR);
     ::close(channel_);
     channel_ = -1;
-    if (failure != 0) fail("construirea cutiei (spatii de nume, radacina, montari)", failure);
+    if (failure != 0) fail(step, failure);
 }
 
 Started Box::start(const kit::ProgramFile& program, const kit::ArgumentVector& arguments, Lockdown lockdown) {

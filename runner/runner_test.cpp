@@ -55,6 +55,7 @@ struct Options {
     bool asNobody = false;                  // the runner as uid 65534, from copies it may reach
     bool closedOutput = false;              // standard output a pipe nobody reads
     bool ownIdOnly = false;                 // in a user namespace that maps only the runner's own id, as root
+    bool withoutDevices = false;            // an empty /dev (a mount namespace of the test's own)
 };
 
 constexpr uid_t Nobody = 65534;
@@ -211,6 +212,10 @@ protected:
         pid_t pid = fork();
         if (pid == 0) {
             if (options.withoutLandlock && !testsupport::refuseLandlockFromHereOn()) _exit(118);
+            if (options.withoutDevices &&
+                (!testsupport::enterPrivateMountNamespace() || mount("tmpfs", "/dev", "tmpfs", 0, "size=64k") != 0)) {
+                _exit(119);
+            }
             int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int err = open((dir.string() + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (chdir(dir.c_str()) != 0 || out < 0 || err < 0) _exit(122);
@@ -1011,19 +1016,32 @@ TEST_F(RunnerTest, EndlessOutputStillTimesOut) {
 
 namespace {
 
-// A runner that is root in a user namespace mapping only its own id (a container's) cannot give
-// the program a box user: that is the kit's failure, never the contestant's. One line names it,
-// the record says kit-failure, the score files get nothing and no checker runs.
-TEST_F(RunnerTest, BoxThatCannotBeBuiltIsTheKitsFailure) {
-    if (!testsupport::userNamespacesAllowed()) GTEST_SKIP() << "needs a user namespace of the test's own";
+// A box that cannot be built is the kit's failure, never the contestant's: one line names the
+// step that failed, the record says kit-failure, the score files get nothing and no checker runs.
+// A runner that is root in a user namespace mapping only its own id (a container's) has no box
+// user to give the program; one whose system lacks the devices cannot build the box's root.
+struct BoxFailureRow {
+    const char* name;
+    bool ownIdOnly;
+    bool withoutDevices;
+    const char* line;  // the pattern of the one line
+};
+
+class BoxFailureTest : public RunnerTest, public testing::WithParamInterface<BoxFailureRow> {};
+
+TEST_P(BoxFailureTest, IsTheKitsFailure) {
+    const BoxFailureRow& row = GetParam();
+    if (row.ownIdOnly && !testsupport::userNamespacesAllowed()) GTEST_SKIP() << "needs a user namespace of the test's own";
+    if (row.withoutDevices) SKIP_UNLESS_ROOT();
     Options options;
-    options.ownIdOnly = true;
+    options.ownIdOnly = row.ownIdOnly;
+    options.withoutDevices = row.withoutDevices;
     options.environment = {"KIT_RUN_RECORD=" + (root_ / "record").string()};
+    SKIP_UNLESS_BOXED(options);
     auto before = readWhole(dir_ / "borderou.rez") + "|" + readWhole(dir_ / "log.txt");
     Outcome outcome = run({helper("runner_quick"), "3", "ana", "3"}, options);
     EXPECT_EQ(outcome.status, 71) << outcome.out << outcome.err;
-    EXPECT_TRUE(std::regex_match(outcome.out, std::regex("Eroare a trusei: utilizatorul cutiei 60100 nu exista aici[^\r\n]*"
-                                                         "KIT_BOX_UID[^\r\n]*\\.\r\n")))
+    EXPECT_TRUE(std::regex_match(outcome.out, std::regex(std::string("Eroare a trusei: ") + row.line + "\\.\r\n")))
         << outcome.out;
     std::string record = readWhole(root_ / "record");
     EXPECT_EQ(recordValue(record, "ended-by"), "kit-failure") << record;
@@ -1032,6 +1050,12 @@ TEST_F(RunnerTest, BoxThatCannotBeBuiltIsTheKitsFailure) {
     EXPECT_FALSE(fs::exists(dir_ / "checker.txt"));
     EXPECT_FALSE(fs::exists(dir_ / "job.out"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Runner, BoxFailureTest, testing::Values(
+    BoxFailureRow{"RootWithOnlyItsOwnId", true, false,
+                  "utilizatorul cutiei 60100 nu exista aici[^\r\n]*KIT_BOX_UID[^\r\n]*"},
+    BoxFailureRow{"SystemWithoutDevices", false, true, "deschiderea locurilor sistemului pentru cutie \\(ENOENT\\)"}),
+    rowName<BoxFailureRow>);
 
 // Without a box (not root, no user namespaces, Landlock alone) the program may start threads but
 // no process, and whatever it leaves in its private directory goes: a chain of closed directories
