@@ -3,9 +3,12 @@
 #include "record.h"
 #include "runwords.h"
 #include "stop.h"
+#include "tree.h"
 
 #include <cerrno>
 #include <cstring>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace runner {
 
@@ -13,6 +16,7 @@ namespace {
 
 std::string kitFailureRecord;
 std::string confinementSoFar = "none";
+std::string directoryToRemove;
 
 std::string errorName(int err) {
     const char* name = ::strerrorname_np(err);
@@ -24,6 +28,12 @@ std::string errorName(int err) {
 void recordKitFailuresTo(const std::string& recordPath) { kitFailureRecord = recordPath; }
 
 void noteConfinement(const std::string& confinement) { confinementSoFar = confinement; }
+
+void removeOnKitFailure(const std::string& directory) { directoryToRemove = directory; }
+
+bool programsOwnOpenError(int number) {
+    return number == kit::ErrorFileNotFound || number == kit::ErrorPathNotFound || number == kit::ErrorAccessDenied;
+}
 
 int programsOwnStartError(int execError) {
     switch (execError) {
@@ -56,6 +66,15 @@ void kitFailed(std::string_view what, int err) {
         facts.confinement = confinementSoFar;
         // A record that cannot be written is said on the same line: the status is the word then.
         if (!writeRunRecord(kitFailureRecord, facts, false)) line += "; fisierul KIT_RUN_RECORD nu a putut fi scris";
+    }
+    // The runner ends next: nothing it holds open is needed any more, and the removal may need
+    // every descriptor that a failure for want of them left.
+    ::syscall(SYS_close_range, 3U, ~0U, 0U);
+    if (!directoryToRemove.empty()) {
+        // Tried once: a directory that cannot be removed is named on the same line.
+        std::string directory = directoryToRemove;
+        directoryToRemove.clear();
+        if (removeTree(directory.c_str()) != 0) line += "; " + directory + " a ramas";
     }
     kit::kitFailure(line + ".");
 }

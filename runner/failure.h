@@ -17,6 +17,13 @@ namespace runner {
 // of confinement known so far. Set as soon as they are known.
 void recordKitFailuresTo(const std::string& recordPath);
 void noteConfinement(const std::string& confinement);
+// A private directory beside the runner that a kit's failure removes before it ends the runner
+// (empty: none).
+void removeOnKitFailure(const std::string& directory);
+
+// Whether the run-time error number of a failed opening of the program (kit::openProgram) is its
+// own file's doing (missing, a path through a file, may not be opened), not the system's.
+bool programsOwnOpenError(int number);
 
 // The run-time error number of a failed exec that is the program's own doing (2, 5, 11), or 0
 // when the system refused the start for a reason of its own (the kit's failure).

@@ -266,7 +266,10 @@ int main(int argc, char** argv) {
     kit::ProgramFile checker;
     int checkerError = kit::openProgram("eval.exe", checker);
     kit::ProgramFile contestant;
-    if (int error = kit::openProgram(args.at(1), contestant)) notStarted(settings, error, "none");
+    if (int error = kit::openProgram(args.at(1), contestant)) {
+        if (!programsOwnOpenError(error)) kitFailed("deschiderea programului concurentului (eroarea " + std::to_string(error) + ")", 0);
+        notStarted(settings, error, "none");
+    }
 
     long landlock = landlockVersion();
     prepareSystemCallFilter();

@@ -56,6 +56,7 @@ struct Options {
     bool closedOutput = false;              // standard output a pipe nobody reads
     bool ownIdOnly = false;                 // in a user namespace that maps only the runner's own id, as root
     bool withoutDevices = false;            // an empty /dev (a mount namespace of the test's own)
+    int freeFiles = 0;                      // descriptors the runner may open beyond those it inherits, 0: any
 };
 
 constexpr uid_t Nobody = 65534;
@@ -130,6 +131,18 @@ bool mapOnlyOwnId() {
     gidMap << "0 " << gid << " 1";
     gidMap.close();
     return uidMap && gidMap;
+}
+
+// An open-file limit that leaves exactly this many descriptors to open, whatever was inherited.
+bool leaveFreeFiles(int free) {
+    std::vector<int> open;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) open.push_back(std::stoi(entry.path().filename()));
+    rlim_t limit = 0;
+    for (int left = free; left > 0; ++limit) {
+        if (std::count(open.begin(), open.end(), static_cast<int>(limit)) == 0) --left;
+    }
+    rlimit files{limit, limit};
+    return setrlimit(RLIMIT_NOFILE, &files) == 0;
 }
 
 void mapEveryId(pid_t child, NamespaceRefusal& sync) {
@@ -232,6 +245,7 @@ protected:
             // As uid 65534, the namespace that refuses nested ones is made by that user.
             if (options.withoutNamespaces) refuseUserNamespaces(sync);
             if (options.ownIdOnly && !mapOnlyOwnId()) _exit(125);
+            if (options.freeFiles > 0 && !leaveFreeFiles(options.freeFiles)) _exit(126);
             setenv("RUNNER_TOKEN", token_.c_str(), 1);
             for (const auto& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
             std::vector<char*> argv{const_cast<char*>(runner.c_str())};
@@ -1093,6 +1107,25 @@ TEST_P(BesideTest, NoProcessAndNothingLeft) {
     }
     EXPECT_EQ(readWhole(kept / "file"), "kept\n");
     EXPECT_TRUE(noneLeftWithin(std::chrono::milliseconds(500)));
+}
+
+// A kit's failure beside the runner (here for want of descriptors, at whichever step) still takes
+// the private directory away.
+TEST_F(RunnerTest, KitFailureBesideLeavesNoPrivateDirectory) {
+    Options options;
+    options.withoutNamespaces = true;
+    options.asNobody = geteuid() == 0;
+    options.freeFiles = 7;
+    ASSERT_FALSE(runnerBoxes(options));
+    if (!testsupport::landlockHere()) GTEST_SKIP() << "without Landlock the runner confines nothing beside itself";
+    options.environment = {"RUNNER_MODE=quick"};
+    Outcome outcome = run({helper("runner_limits"), "3", "ana", "3"}, options);
+    EXPECT_EQ(outcome.status, 71) << outcome.out << outcome.err;
+    EXPECT_TRUE(std::regex_match(outcome.out, std::regex("Eroare a trusei: [^\r\n]* \\(EMFILE\\)\\.\r\n"))) << outcome.out;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".runner-", 0), std::string::npos) << entry.path();
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "job.out"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runner, BesideTest, testing::Values(

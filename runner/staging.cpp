@@ -142,6 +142,7 @@ Workspace::Workspace(const std::string& task) : task_(task) {
     char pattern[] = ".runner-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) kitFailed("crearea directorului privat in directorul concursului", errno);
     path_ = pattern;
+    removeOnKitFailure(path_);
     auto input = kit::findFile(task + ".in");
     if (!input) return;
     std::error_code error;
@@ -169,6 +170,7 @@ bool Workspace::bringBackAnswer() {
 
 // Whatever the program left goes with it (tree.h).
 void Workspace::remove() {
+    removeOnKitFailure("");
     if (int err = removeTree(path_.c_str())) kitFailed("stergerea directorului privat " + path_, err);
     path_.clear();
 }
