@@ -68,8 +68,9 @@ void kitFailed(std::string_view what, int err) {
         if (!writeRunRecord(kitFailureRecord, facts, false)) line += "; fisierul KIT_RUN_RECORD nu a putut fi scris";
     }
     // The runner ends next: nothing it holds open is needed any more, and the removal may need
-    // every descriptor that a failure for want of them left.
-    ::syscall(SYS_close_range, 3U, ~0U, 0U);
+    // every descriptor that a failure for want of them left. Should the call be refused, the
+    // removal below says whether it still went.
+    [[maybe_unused]] long closed = ::syscall(SYS_close_range, 3U, ~0U, 0U);
     if (!directoryToRemove.empty()) {
         // Tried once: a directory that cannot be removed is named on the same line.
         std::string directory = directoryToRemove;
