@@ -134,9 +134,20 @@ void execProgram(const ProgramFile& program, const ArgumentVector& arguments, in
     ::_exit(127);
 }
 
-StartReport::StartReport() {
+namespace {
+
+[[noreturn]] void stopOnPipeFailure(int err) { systemError(err, Operation::ControlProcess); }
+
+}  // namespace
+
+StartReport::StartReport() : StartReport(stopOnPipeFailure) {}
+
+StartReport::StartReport(PipeFailure stop) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) systemError(errno, Operation::ControlProcess);
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        stop(errno);
+        return;
+    }
     read_ = ends[0];
     write_ = ends[1];
 }

@@ -75,6 +75,9 @@ int keepOnlyStandardFilesOnExec();
 class StartReport {
 public:
     StartReport();  // a failure stops the program with the run-time error line
+    // A failure to make the pipe goes to the caller's own stop, with its errno.
+    using PipeFailure = void (*)(int err);
+    explicit StartReport(PipeFailure stop);
     ~StartReport();
     StartReport(const StartReport&) = delete;
     StartReport& operator=(const StartReport&) = delete;

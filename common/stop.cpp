@@ -148,6 +148,12 @@ void kitFault(std::string_view text) {
     endRun(ExitKitFault);
 }
 
+void kitFailure(std::string_view text) {
+    flushAllPending();
+    sayLine(text);
+    endRun(ExitKitFailure);
+}
+
 void refuseUsage(std::string_view text) {
     flushAllPending();
     sayLine(text);

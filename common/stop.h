@@ -10,6 +10,10 @@
 //   stopProgram(status)     a program's own stop (expresie's messages, for one).
 //   kitFault(text)          a call that breaks its stated precondition, a fault of the kit itself
 //                           that no input can cause: one line of text, exit status 70.
+//   kitFailure(text)        the system refused the kit something it needs to do its work (a
+//                           namespace, a process, a mount, a descriptor), so the work was not
+//                           done, through no fault of the data or of a contestant: one line of
+//                           text naming what failed, exit status 71.
 //
 // Every one of them first writes out every line still pending for an open output file, so no
 // answer or score line already written is ever lost.
@@ -44,10 +48,12 @@ enum class Operation { Open, ChangeEntry, Read, Write, Close, ControlProcess };
 inline constexpr int ExitDataError = 65;
 inline constexpr int ExitUsage = 64;
 inline constexpr int ExitKitFault = 70;
+inline constexpr int ExitKitFailure = 71;
 
 inline constexpr int ErrorFileNotFound = 2;
 inline constexpr int ErrorPathNotFound = 3;
 inline constexpr int ErrorAccessDenied = 5;
+inline constexpr int ErrorInvalidFormat = 11;
 inline constexpr int ErrorInvalidNumber = 106;
 inline constexpr int ErrorOutOfMemory = 203;
 inline constexpr int ErrorRealOverflow = 205;
@@ -71,6 +77,7 @@ int errorNumber(int err, Operation op);
 [[noreturn]] void refuseUsage(std::string_view text);
 [[noreturn]] void stopProgram(int status);
 [[noreturn]] void kitFault(std::string_view text);
+[[noreturn]] void kitFailure(std::string_view text);
 
 // A test harness that runs a program's code inside its own process (a fuzz target) sets a
 // handler here: every stop above then calls it with the exit status, after writing its line and

@@ -5,6 +5,7 @@
 #include "names.h"
 #include "numbers.h"
 #include "record.h"
+#include "runwords.h"
 #include "scores.h"
 #include "textout.h"
 
@@ -68,7 +69,7 @@ RunRecord recordOrStatus(const std::string& path, const Ended& ended) {
     // The runner's line when the program it was given could not be started: place 7, the whole
     // output, so before any line of the program's or its own.
     else if (ended.exitStatus > 1 && ended.output == "Runtime error " + zeroPadded(ended.exitStatus) + " at 0007:0000.\r\n")
-        record.endedBy = "not-started";
+        record.endedBy = kit::EndedByNotStarted;
     return record;
 }
 
@@ -93,11 +94,11 @@ void judge(GradedTest& graded, const Ended& ended, const RunRecord& record, cons
         graded.kitFailed = true;
         graded.kitProblem = problem;
         run.verdict = Verdict::Absent;
-        run.endedBy = "kit-failure";
+        run.endedBy = kit::EndedByKitFailure;
     };
     if (ended.startError != 0) return kitFailure("runner nu a putut fi pornit (errno " + kit::formatInteger(ended.startError) + ")");
     if (ended.signal != 0) return kitFailure("runner a fost oprit de semnalul " + kit::formatInteger(ended.signal));
-    if (record.endedBy == "not-started") {
+    if (record.endedBy == kit::EndedByNotStarted) {
         run.verdict = Verdict::NotStarted;
         return;
     }

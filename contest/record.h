@@ -1,6 +1,7 @@
 // The run record the runner writes for one test when KIT_RUN_RECORD names a file: one
 // "key: value" line per fact (ticks, wall-ms, cpu-ms, memory-kib, exit-status or exit-signal,
 // ended-by, answer, confinement). It lies outside the box, so the contestant cannot touch it.
+// The words of ended-by that both sides must read alike are in runwords.h.
 #pragma once
 
 #include <string>
@@ -13,7 +14,7 @@ struct RunRecord {
     long wallMs = 0;
     long cpuMs = 0;
     long memoryKib = 0;
-    std::string endedBy;  // itself, time-out, interrupt, not-started, memory, processes, ...
+    std::string endedBy;  // itself, time-out, interrupt, not-started, kit-failure, memory, processes, ...
     std::string answer;   // brought-back or absent
 };
 

@@ -1,5 +1,6 @@
 #include "box.h"
 
+#include "failure.h"
 #include "landlock.h"
 #include "stop.h"
 
@@ -33,8 +34,6 @@ extern char** environ;
 namespace runner {
 
 namespace {
-
-using kit::Operation;
 
 // The first fields of the kernel's clone3 arguments; the kernel takes the size we pass.
 struct CloneArguments {
@@ -260,11 +259,48 @@ int leaveRunnersRoot() {
     return err;
 }
 
+// The steps of the box's building in its first process, as a kit's failure names them: the first
+// process tells the runner in which one it failed.
+enum BuildStep : int {
+    TakingTheBoxUser,
+    LimitingNestedNamespaces,
+    OpeningSystemPlaces,
+    SeparatingMounts,
+    MountingTheRoot,
+    BindingSystemPlaces,
+    PlacingDevices,
+    PlacingOwnPlaces,
+    CopyingTheProgram,
+    MountingProc,
+    ChangingTheRoot,
+    OpeningThePrivateDirectory,
+    MakingLandlockRules,
+};
+const char* const BuildStepNames[] = {
+    "trecerea la utilizatorul cutiei",
+    "limita spatiilor de nume ale utilizatorului din cutie",
+    "deschiderea locurilor sistemului pentru cutie",
+    "separarea montarilor cutiei",
+    "montarea radacinii cutiei (tmpfs)",
+    "legarea locurilor sistemului in cutie",
+    "dispozitivele cutiei",
+    "locurile proprii ale cutiei (/work, /tmp, /dev/shm)",
+    "copia programului in cutie",
+    "montarea /proc a cutiei",
+    "schimbarea radacinii (pivot_root)",
+    "deschiderea directorului privat al cutiei",
+    "regulile Landlock ale cutiei",
+};
+static_assert(std::size(BuildStepNames) == MakingLandlockRules + 1, "a name for every step");
+int buildStep = TakingTheBoxUser;  // in the first process: the step it is at
+
 // Builds the box's root and makes it the root. The descriptors it opens are left to the first
 // process's closing of every descriptor.
 int buildRoot(const FirstProcessPlan& plan) {
+    buildStep = OpeningSystemPlaces;
     SystemSources sources;
     if (int err = openSystemSources(sources)) return err;
+    buildStep = SeparatingMounts;
     // Nothing mounted here reaches the organiser's namespace, nor the other way.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         if (errno != EINVAL) return errno;
@@ -274,15 +310,21 @@ int buildRoot(const FirstProcessPlan& plan) {
     char options[128];
     std::snprintf(options, sizeof options, "size=%llu,nr_inodes=%d,mode=0755",
                   static_cast<unsigned long long>(plan.privateBytes), plan.privateFiles);
+    buildStep = MountingTheRoot;
     if (::mount("tmpfs", inRoot(""), "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) return errno;
+    buildStep = BindingSystemPlaces;
     for (size_t i = 0; i < std::size(SystemPlaces); ++i) {
         if (int err = placeSystemPlace(SystemPlaces[i], sources.places[i])) return err;
     }
+    buildStep = PlacingDevices;
     if (int err = placeDevices(sources)) return err;
+    buildStep = PlacingOwnPlaces;
     if (int err = placeOwnPlaces(plan)) return err;
+    buildStep = CopyingTheProgram;
     if (plan.copyProgram) {
         if (int err = copyProgram(plan.programFd)) return err;
     }
+    buildStep = MountingProc;
     if (int err = makeDirectory(inRoot("/proc"), 0555)) return err;
     // A /proc of the box's PID namespace. A system that hides parts of its own /proc refuses a
     // new one in a user namespace; the program then runs without /proc.
@@ -290,6 +332,7 @@ int buildRoot(const FirstProcessPlan& plan) {
         errno != EPERM) {
         return errno;
     }
+    buildStep = ChangingTheRoot;
     // The root may be walked, not listed, as the private directory's parent.
     if (::chmod(inRoot(""), 0111) != 0) return errno;
     if (::mount(nullptr, pathBuffer, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
@@ -320,10 +363,17 @@ int takeBoxUser(const FirstProcessPlan& plan) {
     return 0;
 }
 
+// What the first process tells the runner of its building: 0, or the errno and the step.
+struct BuildReport {
+    int err = 0;
+    int step = 0;
+};
+
 void sendBox(int channel, int err, int directory, int ruleset) {
     int fds[2] = {directory, ruleset};
     int count = err != 0 ? 0 : (ruleset >= 0 ? 2 : 1);
-    iovec part{&err, sizeof err};
+    BuildReport report{err, buildStep};
+    iovec part{&report, sizeof report};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
     msghdr message{};
     message.msg_iov = &part;
@@ -376,19 +426,23 @@ void sendBox(int channel, int err, int directory, int ruleset) {
     if (plan.asRoot) ::prctl(PR_SET_DUMPABLE, 0);
     ::umask(0);
     // No user namespace inside the box: in one the program would have capabilities again.
+    if (err == 0) buildStep = LimitingNestedNamespaces;
     if (err == 0 && plan.kind == BoxKind::UserNamespace) err = writeSmallFile("/proc/sys/user/max_user_namespaces", "0");
     if (err == 0) err = buildRoot(plan);
     int directory = -1;
     if (err == 0) {
+        buildStep = OpeningThePrivateDirectory;
         directory = ::open(PrivateDirectoryInBox, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (directory < 0) err = errno;
     }
     int ruleset = -1;
     int programFd = plan.programFd;
     if (err == 0 && plan.copyProgram) {
+        buildStep = CopyingTheProgram;
         programFd = ::open(ProgramCopyInBox, O_PATH | O_CLOEXEC);
         if (programFd < 0) err = errno;
     }
+    if (err == 0) buildStep = MakingLandlockRules;
     if (err == 0 && plan.landlock > 0) err = makeRuleset(plan.landlock, PlacesOfItsOwn, programFd, false, ruleset);
     sendBox(plan.channel, err, directory, ruleset);
     // From here on it holds nothing: the channel goes last, and its end tells the runner so.
@@ -397,6 +451,27 @@ void sendBox(int channel, int err, int directory, int ruleset) {
     ::close(plan.channel);
     if (err != 0) ::_exit(1);
     reapOrphans();
+}
+
+// The steps of the box and of a start that the system may refuse, as a kit's failure names them.
+constexpr const char* ChannelToTheBox = "canalul catre primul proces al cutiei";
+constexpr const char* MappingTheIds = "maparea id-urilor cutiei";
+constexpr const char* JoiningTheBox = "intrarea in spatiile de nume ale cutiei";
+constexpr const char* MakingTheProgramsProcess = "crearea procesului programului";
+constexpr const char* MakingTheHelper = "crearea procesului care porneste programul";
+constexpr const char* PreparingTheProgramsProcess =
+    "pregatirea procesului programului (limite, utilizator, filtrul apelurilor de sistem)";
+
+[[noreturn]] void failedReportPipe(int err) { kitFailed("canalul raportului de pornire", err); }
+
+// What the report of a start says: an exec's failure as it is, a step of the kit's named.
+void takeReport(int reported, Started& started) {
+    if (reported < 0) {
+        started.error = -reported;
+        started.failedStep = PreparingTheProgramsProcess;
+    } else {
+        started.error = reported;
+    }
 }
 
 // What the helper and the program's own process share with the runner until the exec.
@@ -410,6 +485,7 @@ struct ProgramStart {
     int reportFd;
     pid_t pid;
     int error;
+    const char* failedStep = nullptr;  // with error: the step of the helper's that failed
     // Where the box counts processes per user (RLIMIT_NPROC), the helper counts among them
     // until the runner has waited for it: the program waits at this gate until then.
     int gate[2] = {-1, -1};
@@ -424,6 +500,8 @@ alignas(64) char programStack[StackSize];
 // limit it could not map any), so these functions are left out of it.
 #define OUTSIDE_SANITIZER __attribute__((no_sanitize("address", "undefined")))
 
+// The report of a failed start: an exec's errno as it is (the program's file may be at fault), the
+// errno of a step of the kit's before it negated.
 OUTSIDE_SANITIZER [[noreturn]] void reportAndEnd(int reportFd, int err) {
     [[maybe_unused]] ssize_t written = ::write(reportFd, &err, sizeof err);
     ::_exit(127);
@@ -441,7 +519,7 @@ OUTSIDE_SANITIZER int runProgram(void* arg) {
     kit::resetSignalsForChild();
     int err = lockDown(s.lockdown);
     if (err == 0) err = kit::keepOnlyStandardFilesOnExec();
-    if (err != 0) reportAndEnd(s.reportFd, err);
+    if (err != 0) reportAndEnd(s.reportFd, -err);
     if (s.copyInBox != nullptr) {
         ::execve(s.copyInBox, s.arguments->data(), environ);
         reportAndEnd(s.reportFd, errno);
@@ -462,31 +540,37 @@ OUTSIDE_SANITIZER int startFromOutside(void* arg) {
     if ((rest & CLONE_NEWUSER) != 0 && !s.lockdown.changeUser) {
         if (::setns(s.initPidfd, CLONE_NEWUSER) != 0) {
             s.error = errno;
+            s.failedStep = JoiningTheBox;
             return 0;
         }
         rest &= ~CLONE_NEWUSER;
     }
     if (::setns(s.initPidfd, rest) != 0) {
         s.error = errno;
+        s.failedStep = JoiningTheBox;
         return 0;
     }
     // With a gate the program is a copy (it runs on after the helper has gone); without one it
     // shares the runner's memory until its exec (vfork).
     unsigned long sharing = s.gate[0] >= 0 ? 0 : CLONE_VM | CLONE_VFORK;
     pid_t pid = ::clone(runProgram, programStack + StackSize, sharing | CLONE_PARENT | SIGCHLD, arg);
-    if (pid < 0) s.error = errno;
-    else s.pid = pid;
+    if (pid < 0) {
+        s.error = errno;
+        s.failedStep = MakingTheProgramsProcess;
+    } else {
+        s.pid = pid;
+    }
     return 0;
 }
 
 void waitForHelper(pid_t helper) {
     while (::waitpid(helper, nullptr, 0) < 0) {
-        if (errno != EINTR) kit::systemError(errno, Operation::ControlProcess);
+        if (errno != EINTR) kitFailed("asteptarea procesului care porneste programul", errno);
     }
 }
 
-int receiveFds(int channel, int& err, int fds[2]) {
-    iovec part{&err, sizeof err};
+int receiveFds(int channel, BuildReport& report, int fds[2]) {
+    iovec part{&report, sizeof report};
     alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
     msghdr message{};
     message.msg_iov = &part;
@@ -498,7 +582,7 @@ int receiveFds(int channel, int& err, int fds[2]) {
         got = ::recvmsg(channel, &message, MSG_CMSG_CLOEXEC);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return errno;
-    if (got != static_cast<ssize_t>(sizeof err)) return EPIPE;  // the first process died
+    if (got != static_cast<ssize_t>(sizeof report)) return EPIPE;  // the first process died
     int count = 0;
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
         if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS) {
@@ -599,14 +683,16 @@ void Box::createFirstProcess(const Settings& settings, const kit::ProgramFile& p
     // A root runner never runs the program as root: without a box user (a container that maps
     // only some ids) it runs nothing; KIT_BOX_UID may name one that the container maps.
     if (asRoot_ && !idExists(settings.boxUid)) {
-        error_ = EINVAL;
+        fail("utilizatorul cutiei " + std::to_string(settings.boxUid) +
+                 " nu exista aici (un container care mapeaza doar unele id-uri); KIT_BOX_UID poate numi unul mapat",
+             0);
         return;
     }
     uid_ = asRoot_ ? settings.boxUid : ::geteuid();
     gid_ = asRoot_ ? static_cast<gid_t>(settings.boxUid) : ::getegid();
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-        error_ = errno;
+        fail(ChannelToTheBox, errno);
         return;
     }
     channel_ = ends[0];
@@ -619,7 +705,7 @@ void Box::createFirstProcess(const Settings& settings, const kit::ProgramFile& p
         if (int err = claimBoxUser(settings.boxUid, uid_, userClaim_)) {
             ::close(ends[1]);
             initPidfd_ = -1;
-            error_ = err;
+            fail("alegerea unui utilizator al cutiei", err);
             return;
         }
         gid_ = static_cast<gid_t>(uid_);
@@ -632,14 +718,21 @@ void Box::createFirstProcess(const Settings& settings, const kit::ProgramFile& p
     if (pid < 0) {
         initPidfd_ = -1;
         if (namespaceRefused(errno)) return;  // no box here: kind None
-        error_ = errno;
+        fail("crearea primului proces al cutiei", errno);
         return;
     }
     kind_ = plan.kind;
     initPid_ = pid;
     if (kind_ == BoxKind::UserNamespace) writeIdMaps(pid);
     char go = 1;
-    if (error_ == 0 && ::write(channel_, &go, 1) != 1) error_ = errno;
+    if (error_ == 0 && ::write(channel_, &go, 1) != 1) fail(ChannelToTheBox, errno);
+}
+
+void Box::fail(const std::string& step, int err) {
+    // A failure without an errno of its own still stops the box.
+    error_ = err != 0 ? err : EINVAL;
+    failedError_ = err;
+    failedStep_ = step;
 }
 
 // Inside the box the program keeps the user and group id it has outside (the organiser's, or
@@ -649,23 +742,32 @@ void Box::writeIdMaps(pid_t pid) {
     char map[48];
     if (!asRoot_) {
         std::snprintf(path, sizeof path, "/proc/%d/setgroups", pid);
-        if (int err = writeSmallFile(path, "deny")) error_ = err;
+        if (int err = writeSmallFile(path, "deny")) fail(MappingTheIds, err);
     }
     std::snprintf(path, sizeof path, "/proc/%d/uid_map", pid);
     std::snprintf(map, sizeof map, "%u %u 1", uid_, uid_);
-    if (error_ == 0) error_ = writeSmallFile(path, map);
+    if (error_ == 0) {
+        if (int err = writeSmallFile(path, map)) fail(MappingTheIds, err);
+    }
     std::snprintf(path, sizeof path, "/proc/%d/gid_map", pid);
     std::snprintf(map, sizeof map, "%u %u 1", gid_, gid_);
-    if (error_ == 0) error_ = writeSmallFile(path, map);
+    if (error_ == 0) {
+        if (int err = writeSmallFile(path, map)) fail(MappingTheIds, err);
+    }
 }
 
 // The first process sends the private directory and the Landlock rules, then closes the channel
 // as the last descriptor it holds.
 void Box::receiveBox() {
-    int err = 0;
+    BuildReport report;
     int fds[2] = {-1, -1};
-    int failure = receiveFds(channel_, err, fds);
-    if (failure == 0 && err != 0) failure = err;
+    int failure = receiveFds(channel_, report, fds);
+    std::string step = "primirea cutiei de la primul ei proces";
+    if (failure == 0 && report.err != 0) {
+        failure = report.err;
+        bool known = report.step >= 0 && static_cast<size_t>(report.step) < std::size(BuildStepNames);
+        step = known ? BuildStepNames[report.step] : "construirea cutiei";
+    }
     directory_ = fds[0];
     ruleset_ = fds[1];
     char rest;
@@ -675,7 +777,7 @@ void Box::receiveBox() {
     } while (got < 0 && errno == EINTR);
     ::close(channel_);
     channel_ = -1;
-    if (failure != 0) error_ = failure;
+    if (failure != 0) fail(step, failure);
 }
 
 Started Box::start(const kit::ProgramFile& program, const kit::ArgumentVector& arguments, Lockdown lockdown) {
@@ -685,31 +787,35 @@ Started Box::start(const kit::ProgramFile& program, const kit::ArgumentVector& a
     lockdown.changeUser = userIsBoxUser();
     lockdown.uid = uid_;
     lockdown.gid = gid_;
-    kit::StartReport report;
+    kit::StartReport report(failedReportPipe);
     ProgramStart s{initPidfd_, static_cast<int>(kind_ == BoxKind::UserNamespace ? CLONE_NEWUSER | OtherNamespaces
                                                                                  : OtherNamespaces),
                    &program, copyProgram_ ? ProgramCopyInBox : nullptr, &arguments, lockdown, report.writeFd(), -1, 0};
     // A helper of a root runner without a user namespace is root, whom no count holds.
-    if (lockdown.countProcesses && kind_ == BoxKind::UserNamespace && ::pipe2(s.gate, O_CLOEXEC) != 0) kit::systemError(errno, Operation::ControlProcess);
+    if (lockdown.countProcesses && kind_ == BoxKind::UserNamespace && ::pipe2(s.gate, O_CLOEXEC) != 0) {
+        kitFailed("poarta procesului programului", errno);
+    }
     pid_t helper = ::clone(startFromOutside, helperStack + StackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &s);
     Started started;
     if (helper < 0) {
         started.error = errno;
+        started.failedStep = MakingTheHelper;
         for (int fd : s.gate) if (fd >= 0) ::close(fd);
         return started;
     }
     waitForHelper(helper);
     // The helper has been waited for: the gate opens.
     for (int fd : s.gate) if (fd >= 0) ::close(fd);
-    int err = report.failure();
+    int reported = report.failure();
     if (s.error != 0 || s.pid < 0) {
         started.error = s.error != 0 ? s.error : ECHILD;
+        started.failedStep = s.failedStep != nullptr ? s.failedStep : MakingTheProgramsProcess;
         return started;
     }
     started.pid = s.pid;
     started.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, s.pid, 0));
-    if (started.pidfd < 0) kit::systemError(errno, Operation::ControlProcess);
-    started.error = err;
+    if (started.pidfd < 0) kitFailed("descriptorul procesului programului", errno);
+    takeReport(reported, started);
     return started;
 }
 
@@ -717,7 +823,7 @@ void Box::end() {
     if (ended_ || initPidfd_ < 0) return;
     ended_ = true;
     if (::syscall(SYS_pidfd_send_signal, initPidfd_, SIGKILL, nullptr, 0) != 0 && errno != ESRCH) {
-        kit::systemError(errno, Operation::ControlProcess);
+        kitFailed("oprirea cutiei", errno);
     }
 }
 
@@ -728,7 +834,7 @@ Usage Box::reapFirstProcess() {
         rusage use{};
         pid_t pid = ::wait4(-1, nullptr, __WALL, &use);
         if (pid < 0 && errno == EINTR) continue;
-        if (pid < 0) kit::systemError(errno, Operation::ControlProcess);
+        if (pid < 0) kitFailed("asteptarea proceselor cutiei", errno);
         Usage of = usageOf(use);
         usage.cpuMs += of.cpuMs;
         if (of.peakKib > usage.peakKib) usage.peakKib = of.peakKib;
@@ -750,7 +856,7 @@ void Box::release() {
 }
 
 Started startBeside(const kit::ProgramFile& program, const kit::ArgumentVector& arguments, const Lockdown& lockdown) {
-    kit::StartReport report;
+    kit::StartReport report(failedReportPipe);
     ProgramStart s{-1, 0, &program, nullptr, &arguments, lockdown, report.writeFd(), -1, 0};
     s.lockdown.inBox = false;
     Started started;
@@ -759,18 +865,19 @@ Started startBeside(const kit::ProgramFile& program, const kit::ArgumentVector& 
     pid_t pid = forkWithPidfd(0, pidfd);
     if (pid < 0) {
         started.error = errno;
+        started.failedStep = MakingTheProgramsProcess;
         return started;
     }
     if (pid == 0) {
         // The parent-death signal stays across exec: the program dies with the runner.
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) reportAndEnd(s.reportFd, errno);
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) reportAndEnd(s.reportFd, -errno);
         if (::getppid() != keeper) ::_exit(0);  // the runner died before the line above
         runProgram(&s);
     }
     report.closeWriteEnd();
     started.pid = pid;
     started.pidfd = pidfd;
-    started.error = report.failure();
+    takeReport(report.failure(), started);
     return started;
 }
 
@@ -786,7 +893,7 @@ Usage reapChild(int pidfd, ExitOf& exit) {
     siginfo_t info{};
     rusage use{};
     while (::syscall(SYS_waitid, P_PIDFD, pidfd, &info, WEXITED, &use) != 0) {
-        if (errno != EINTR) kit::systemError(errno, Operation::ControlProcess);
+        if (errno != EINTR) kitFailed("asteptarea programului", errno);
     }
     exit.bySignal = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
     exit.value = info.si_status;

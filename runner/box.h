@@ -25,6 +25,7 @@
 #include "settings.h"
 
 #include <cstdint>
+#include <string>
 #include <sys/resource.h>
 #include <sys/types.h>
 
@@ -38,11 +39,14 @@ struct Usage {
     int64_t peakKib = 0;
 };
 
-// How the program came out of its start: its pid and pidfd, or the errno of the failed start.
+// How the program came out of its start: its pid and pidfd, or the errno of the failed start,
+// with the kit's step that failed (null when the program's exec failed, which may be the fault of
+// its file).
 struct Started {
     pid_t pid = -1;
     int pidfd = -1;
     int error = 0;
+    const char* failedStep = nullptr;
 };
 
 inline constexpr const char* PrivateDirectoryInBox = "/work";
@@ -54,8 +58,11 @@ public:
     Box(const Settings& settings, const kit::ProgramFile& program, long landlock);
     // Waits until the box stands and its first process holds nothing of the runner's.
     void waitUntilBuilt();
-    // The errno of a step that failed (the box cannot be used), or 0.
+    // The errno of a step that failed (the box cannot be used), or 0; and that step, in the words
+    // of a kit's failure, with the errno it failed with (0 when the step has none).
     int error() const { return error_; }
+    const std::string& failedStep() const { return failedStep_; }
+    int failedError() const { return failedError_; }
     ~Box();
     Box(const Box&) = delete;
     Box& operator=(const Box&) = delete;
@@ -86,6 +93,7 @@ private:
     void createFirstProcess(const Settings& settings, const kit::ProgramFile& program, long landlock);
     void writeIdMaps(pid_t pid);
     void receiveBox();
+    void fail(const std::string& step, int err);
 
     BoxKind kind_ = BoxKind::None;
     bool asRoot_ = false;
@@ -100,6 +108,8 @@ private:
     int userClaim_ = -1;  // holds the box's user for this run, without a user namespace
     bool ended_ = false;
     int error_ = 0;
+    std::string failedStep_;
+    int failedError_ = 0;
 };
 
 // Where there is no box: the program as the runner's child, in its own session, with the

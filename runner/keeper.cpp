@@ -1,6 +1,6 @@
 #include "keeper.h"
 
-#include "stop.h"
+#include "failure.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,8 +24,8 @@ namespace runner {
 
 namespace {
 
-using kit::Operation;
-using kit::systemError;
+constexpr const char* HandlingSignals = "semnalele runnerului";
+constexpr const char* SettingTheTimeLimit = "ceasul limitei de timp";
 
 sigset_t handledSignals() {
     sigset_t set;
@@ -43,7 +43,7 @@ bool readable(int fd) {
 std::unordered_map<pid_t, std::vector<pid_t>> childrenByParent() {
     std::unordered_map<pid_t, std::vector<pid_t>> children;
     DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) systemError(errno, Operation::Open);
+    if (proc == nullptr) kitFailed("citirea /proc pentru procesele ramase", errno);
     while (dirent* entry = ::readdir(proc)) {
         char* end = nullptr;
         long pid = std::strtol(entry->d_name, &end, 10);
@@ -90,12 +90,12 @@ std::vector<pid_t> descendants() {
 }  // namespace
 
 void becomeSubreaper() {
-    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) systemError(errno, Operation::ControlProcess);
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) kitFailed("preluarea proceselor ramase ale programului", errno);
 }
 
 void endProgram(int pidfd) {
     if (::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) != 0 && errno != ESRCH) {
-        systemError(errno, Operation::ControlProcess);
+        kitFailed("oprirea programului", errno);
     }
 }
 
@@ -128,11 +128,11 @@ void sweepLeftovers() {
 }
 
 Keeper::Keeper() {
-    if (::signal(SIGPIPE, SIG_IGN) == SIG_ERR) systemError(errno, Operation::ControlProcess);
+    if (::signal(SIGPIPE, SIG_IGN) == SIG_ERR) kitFailed(HandlingSignals, errno);
     sigset_t set = handledSignals();
-    if (::sigprocmask(SIG_BLOCK, &set, nullptr) != 0) systemError(errno, Operation::ControlProcess);
+    if (::sigprocmask(SIG_BLOCK, &set, nullptr) != 0) kitFailed(HandlingSignals, errno);
     signals_ = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (signals_ < 0) systemError(errno, Operation::ControlProcess);
+    if (signals_ < 0) kitFailed(HandlingSignals, errno);
 }
 
 Keeper::~Keeper() {
@@ -144,10 +144,10 @@ void Keeper::arm() {
     startMoment_ = kit::monotonicNanoseconds();
     clock_.armAt(startMoment_);
     timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-    if (timer_ < 0) systemError(errno, Operation::ControlProcess);
+    if (timer_ < 0) kitFailed(SettingTheTimeLimit, errno);
     itimerspec when{};
     when.it_value = kit::toTimespec(clock_.momentOfTick(TimeLimitTicks));
-    if (::timerfd_settime(timer_, TFD_TIMER_ABSTIME, &when, nullptr) != 0) systemError(errno, Operation::ControlProcess);
+    if (::timerfd_settime(timer_, TFD_TIMER_ABSTIME, &when, nullptr) != 0) kitFailed(SettingTheTimeLimit, errno);
 }
 
 WatchOutcome Keeper::watch(int pidfd, ProgramOutput& output) {
@@ -163,7 +163,7 @@ WatchOutcome Keeper::watch(int pidfd, ProgramOutput& output) {
     for (;;) {
         if (::poll(events, 4, -1) < 0) {
             if (errno == EINTR) continue;
-            systemError(errno, Operation::ControlProcess);
+            kitFailed("asteptarea programului", errno);
         }
         if (events[0].revents != 0) {
             endNow(Watch::EndedByItself);

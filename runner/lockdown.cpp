@@ -37,10 +37,11 @@ constexpr uint32_t Refuse(int err) { return SECCOMP_RET_ERRNO | static_cast<uint
 sock_filter filterCode[64];
 sock_fprog filterProgram{};
 
-// A small assembler for the filter: each rule loads what it looks at and returns on a match.
+// A small assembler for a filter: each rule loads what it looks at and returns on a match.
 class FilterBuilder {
 public:
-    void add(sock_filter op) { filterCode[size_++] = op; }
+    explicit FilterBuilder(sock_filter* code = filterCode) : code_(code) {}
+    void add(sock_filter op) { code_[size_++] = op; }
     void loadNumber() { add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))); }
     // When the call number is nr, return result.
     void onCall(uint32_t nr, uint32_t result) {
@@ -63,11 +64,56 @@ public:
         add(BPF_STMT(BPF_RET | BPF_K, result));
         loadNumber();
     }
+    // When the call number is nr and its argument arg (low 32 bits) has none of the bits, return
+    // result; the number is loaded again afterwards.
+    void onCallWithoutBits(uint32_t nr, int arg, uint32_t bits, uint32_t result) {
+        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 3));
+        add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * arg)));
+        add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 1, 0));
+        add(BPF_STMT(BPF_RET | BPF_K, result));
+        loadNumber();
+    }
     unsigned short size() const { return size_; }
 
 private:
+    sock_filter* code_;
     unsigned short size_ = 0;
 };
+
+// ---- Without a box: threads, but no new process ----------------------------------------------
+//
+// Beside the runner nothing holds what the program starts: no PID namespace ends it with the
+// box, and RLIMIT_NPROC would count every process of the organiser's user. So a second filter,
+// stacked on the first, refuses every new process there (fork, vfork, clone without
+// CLONE_THREAD) with EPERM, while threads are made as ever; clone3, whose flags lie in memory
+// out of the filter's sight, is refused with ENOSYS, so the C library falls back to clone.
+
+sock_filter processFilterCode[24];
+sock_fprog processFilterProgram{};
+
+void prepareProcessFilter() {
+    FilterBuilder f(processFilterCode);
+    f.add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
+    // Calls of another architecture are the first filter's to end.
+    f.add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, OwnArchitecture, 1, 0));
+    f.add(BPF_STMT(BPF_RET | BPF_K, Allow));
+    f.loadNumber();
+#if defined(__NR_fork)
+    f.onCall(__NR_fork, Refuse(EPERM));
+#endif
+#if defined(__NR_vfork)
+    f.onCall(__NR_vfork, Refuse(EPERM));
+#endif
+    f.onCall(__NR_clone3, Refuse(ENOSYS));
+    f.onCallWithoutBits(__NR_clone, 0, CLONE_THREAD, Refuse(EPERM));
+    f.add(BPF_STMT(BPF_RET | BPF_K, Allow));
+    processFilterProgram.len = f.size();
+    processFilterProgram.filter = processFilterCode;
+}
+
+int refuseNewProcesses() {
+    return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &processFilterProgram, 0, 0) == 0 ? 0 : errno;
+}
 
 int setLimit(int resource, uint64_t value) {
     rlimit current{};
@@ -172,6 +218,7 @@ void prepareSystemCallFilter() {
     f.add(BPF_STMT(BPF_RET | BPF_K, Allow));
     filterProgram.len = f.size();
     filterProgram.filter = filterCode;
+    prepareProcessFilter();
 }
 
 int lockDown(const Lockdown& plan) {
@@ -186,6 +233,7 @@ int lockDown(const Lockdown& plan) {
     if (err == 0 && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) err = errno;
     if (err == 0 && plan.ruleset >= 0) err = restrictSelf(plan.ruleset);
     if (err == 0) err = filterSystemCalls();
+    if (err == 0 && !plan.inBox) err = refuseNewProcesses();
     return err;
 }
 

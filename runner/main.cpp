@@ -10,7 +10,10 @@
 //                          three decimals; then the checker "eval.exe" of the current directory
 //                          runs with the command tail "<arg 2> <arg 3> <arg 4>"
 //   "Time Limit Exceeded !!"  the program was ended at the 37th tick boundary
-//   "Runtime error NNN at 0007:0000."  the program or the checker could not be started
+//   "Runtime error NNN at 0007:0000."  the program's own file could not be started (failure.h),
+//                          or the checker could not be started
+//   "Eroare a trusei: <what failed> (<errno name>)."  the system refused the runner something
+//                          before the program ran, or in its control of the run (failure.h)
 //   "Runtime error NNN at 0001:0000." (0003, 0004)  a time-out line could not be recorded
 // Files of the current directory, appended to, never created, on a time-out only:
 //   "borderou.rez"  "Testul " <arg 4 right-aligned in 2> "  Timp depasit 0 puncte"
@@ -18,14 +21,15 @@
 // The program runs in a box (box.h) with a copy of "<task>.in"; its answer comes back after a run
 // within the limit (staging.h). The run record: record.h.
 // Exit status: 1 the checker was started (whatever it then did); 0 after a time-out; the
-// run-time error number when the program (2 missing, 5 may not be run, 8 no process could be
-// made, 11 not a program) or the checker could not be started, or a time-out line could not be
-// recorded; 64 a setting refused. Ended by SIGTERM or SIGHUP, it ends the box and then itself by
-// that signal.
+// run-time error number when the program (2 missing, 5 may not be run, 11 not a program) or the
+// checker could not be started, or a time-out line could not be recorded; 64 a setting refused;
+// 71 the kit's failure. Ended by SIGTERM or SIGHUP, it ends the box and then itself by that
+// signal.
 #include "startup.h"
 #include "args.h"
 #include "box.h"
 #include "cgroup.h"
+#include "failure.h"
 #include "keeper.h"
 #include "landlock.h"
 #include "lockdown.h"
@@ -134,7 +138,7 @@ struct RunPlace {
           // Made while the box's first process builds the root.
           cgroup(settings.limits, box.kind() != BoxKind::None) {
         box.waitUntilBuilt();
-        if (box.error() != 0) notStarted(settings, kit::errorNumber(box.error(), kit::Operation::ControlProcess), "none");
+        if (box.error() != 0) kitFailed(box.failedStep(), box.failedError());
         if (box.kind() != BoxKind::None) {
             copyInputIntoBox(settings.task, box.privateDirectory(), box.userIsBoxUser(), box.programUid(),
                              box.programGid());
@@ -148,9 +152,7 @@ struct RunPlace {
         }
         warnConfinedByLandlockAlone();
         const char* writable[] = {workspace->path().c_str(), nullptr};
-        if (int err = makeRuleset(landlock, writable, contestant.fd(), true, ruleset)) {
-            kit::systemError(err, kit::Operation::ControlProcess);
-        }
+        if (int err = makeRuleset(landlock, writable, contestant.fd(), true, ruleset)) kitFailed("regulile Landlock", err);
     }
     bool boxed() const { return box.kind() != BoxKind::None; }
 };
@@ -214,6 +216,7 @@ void clearAway(RunPlace& place) {
     place.cgroup.remove();
 }
 
+// A start that failed through the program's own file is not-started; any other is the kit's.
 [[noreturn]] void failedStart(const Settings& settings, RunPlace& place, const Started& started,
                               const std::string& confinement) {
     place.box.end();
@@ -224,7 +227,10 @@ void clearAway(RunPlace& place) {
     place.box.reapFirstProcess();
     if (!place.boxed()) sweepLeftovers();
     clearAway(place);
-    notStarted(settings, kit::errorNumber(started.error, kit::Operation::ControlProcess), confinement);
+    if (started.failedStep != nullptr) kitFailed(started.failedStep, started.error);
+    int number = programsOwnStartError(started.error);
+    if (number == 0) kitFailed("pornirea programului", started.error);
+    notStarted(settings, number, confinement);
 }
 
 bool bringBack(const Settings& settings, RunPlace& place) {
@@ -253,18 +259,23 @@ int main(int argc, char** argv) {
     kit::prepareStandardStreams();
     kit::Arguments args(argc, argv);
     Settings settings = settingsFromEnvironment();
+    recordKitFailuresTo(settings.runRecord);
     // Waiting for another runner, this one may still be ended by any signal.
     ContestLock lock;
     Keeper keeper;
     kit::ProgramFile checker;
     int checkerError = kit::openProgram("eval.exe", checker);
     kit::ProgramFile contestant;
-    if (int error = kit::openProgram(args.at(1), contestant)) notStarted(settings, error, "none");
+    if (int error = kit::openProgram(args.at(1), contestant)) {
+        if (!programsOwnOpenError(error)) kitFailed("deschiderea programului concurentului (eroarea " + std::to_string(error) + ")", 0);
+        notStarted(settings, error, "none");
+    }
 
     long landlock = landlockVersion();
     prepareSystemCallFilter();
     RunPlace place(settings, contestant, landlock);
     std::string confinement = confinementOf(place.box, landlock, place.cgroup.present());
+    noteConfinement(confinement);
     ProgramOutput output;
     Lockdown lockdown = lockdownFor(settings, place, output);
     kit::ArgumentVector arguments({args.at(1)});

@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include "numbers.h"
+#include "failure.h"
 #include "stop.h"
 
 #include <cerrno>
@@ -10,12 +11,18 @@
 
 namespace runner {
 
+namespace {
+
+constexpr const char* OutputPipe = "canalul iesirii programului";
+
+}  // namespace
+
 ProgramOutput::ProgramOutput() {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) kit::systemError(errno, kit::Operation::ControlProcess);
+    if (::pipe2(ends, O_CLOEXEC) != 0) kitFailed(OutputPipe, errno);
     read_ = ends[0];
     write_ = ends[1];
-    if (::fcntl(read_, F_SETFL, O_NONBLOCK) != 0) kit::systemError(errno, kit::Operation::ControlProcess);
+    if (::fcntl(read_, F_SETFL, O_NONBLOCK) != 0) kitFailed(OutputPipe, errno);
     null_ = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     kept_.reserve(Kept);
 }

@@ -13,7 +13,7 @@ class ProgramOutput {
 public:
     static constexpr size_t Kept = 64 * 1024;
 
-    ProgramOutput();  // a failure stops the runner with the run-time error line
+    ProgramOutput();  // a failure is the kit's (failure.h)
     ~ProgramOutput();
     ProgramOutput(const ProgramOutput&) = delete;
     ProgramOutput& operator=(const ProgramOutput&) = delete;

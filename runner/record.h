@@ -7,8 +7,8 @@
 //                largest resident size of one of its processes
 //   exit-status  the program's exit status, or exit-signal: the signal that ended it; for a
 //                program that could not be started, the run-time error number of the start
-//   ended-by     itself, time-out, interrupt, not-started, memory, processes, file-size,
-//                private-directory (a limit, where it can be known)
+//   ended-by     itself, time-out, interrupt, not-started, kit-failure (runwords.h), memory,
+//                processes, file-size, private-directory (a limit, where it can be known)
 //   answer       brought-back or absent
 //   confinement  the means in force, separated by blanks, or none
 #pragma once
@@ -30,7 +30,8 @@ struct RunFacts {
     std::string confinement = "none";
 };
 
-// Writes the record to the file named (created or emptied); a failure stops the runner.
-void writeRunRecord(const std::string& path, const RunFacts& facts);
+// Writes the record to the file named (created or emptied); a failure stops the runner, or
+// without stopOnFailure makes the result false.
+bool writeRunRecord(const std::string& path, const RunFacts& facts, bool stopOnFailure = true);
 
 }  // namespace runner

@@ -54,6 +54,9 @@ struct Options {
     int signal = 0;
     bool asNobody = false;                  // the runner as uid 65534, from copies it may reach
     bool closedOutput = false;              // standard output a pipe nobody reads
+    bool ownIdOnly = false;                 // in a user namespace that maps only the runner's own id, as root
+    bool withoutDevices = false;            // an empty /dev (a mount namespace of the test's own)
+    int freeFiles = 0;                      // descriptors the runner may open beyond those it inherits, 0: any
 };
 
 constexpr uid_t Nobody = 65534;
@@ -112,6 +115,34 @@ void refuseUserNamespaces(NamespaceRefusal& sync) {
     limit << "0";
     limit.close();
     if (!limit) _exit(121);
+}
+
+// A user namespace whose root is the caller's own id and that maps no other (a container's, say):
+// the runner is root there, with no box user to give the program.
+bool mapOnlyOwnId() {
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER) != 0) return false;
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream uidMap("/proc/self/uid_map");
+    uidMap << "0 " << uid << " 1";
+    uidMap.close();
+    std::ofstream gidMap("/proc/self/gid_map");
+    gidMap << "0 " << gid << " 1";
+    gidMap.close();
+    return uidMap && gidMap;
+}
+
+// An open-file limit that leaves exactly this many descriptors to open, whatever was inherited.
+bool leaveFreeFiles(int free) {
+    std::vector<int> open;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) open.push_back(std::stoi(entry.path().filename()));
+    rlim_t limit = 0;
+    for (int left = free; left > 0; ++limit) {
+        if (std::count(open.begin(), open.end(), static_cast<int>(limit)) == 0) --left;
+    }
+    rlimit files{limit, limit};
+    return setrlimit(RLIMIT_NOFILE, &files) == 0;
 }
 
 void mapEveryId(pid_t child, NamespaceRefusal& sync) {
@@ -194,6 +225,10 @@ protected:
         pid_t pid = fork();
         if (pid == 0) {
             if (options.withoutLandlock && !testsupport::refuseLandlockFromHereOn()) _exit(118);
+            if (options.withoutDevices &&
+                (!testsupport::enterPrivateMountNamespace() || mount("tmpfs", "/dev", "tmpfs", 0, "size=64k") != 0)) {
+                _exit(119);
+            }
             int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int err = open((dir.string() + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (chdir(dir.c_str()) != 0 || out < 0 || err < 0) _exit(122);
@@ -209,6 +244,8 @@ protected:
             if (options.asNobody && (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)) _exit(124);
             // As uid 65534, the namespace that refuses nested ones is made by that user.
             if (options.withoutNamespaces) refuseUserNamespaces(sync);
+            if (options.ownIdOnly && !mapOnlyOwnId()) _exit(125);
+            if (options.freeFiles > 0 && !leaveFreeFiles(options.freeFiles)) _exit(126);
             setenv("RUNNER_TOKEN", token_.c_str(), 1);
             for (const auto& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
             std::vector<char*> argv{const_cast<char*>(runner.c_str())};
@@ -459,7 +496,7 @@ TEST_F(RunnerTest, CheckerReplacedByTheContestantIsNotTheOneRun) {
     EXPECT_EQ(checkerRecord(dir_).rfind("arg 1: 3\n", 0), 0u) << checkerRecord(dir_);
 }
 
-// A start that fails for want of processes reports the error; the runner signals no pid of 0
+// A start that fails for want of processes is the kit's failure; the runner signals no pid of 0
 // or -1, which would reach the sentinel of the same user and process group.
 TEST_F(RunnerTest, FailedForkSignalsNobody) {
     const uid_t nobody = 65534;
@@ -486,8 +523,9 @@ TEST_F(RunnerTest, FailedForkSignalsNobody) {
     }
     auto started = Clock::now();
     Outcome outcome = finishRunner(pid, dir_, started, {});
-    EXPECT_EQ(outcome.status, 8) << outcome.out;
-    EXPECT_EQ(outcome.out, "Runtime error 008 at 0007:0000.\r\n");
+    // No process could be made for the box: the kit's failure, never the program's.
+    EXPECT_EQ(outcome.status, 71) << outcome.out;
+    EXPECT_TRUE(std::regex_match(outcome.out, std::regex("Eroare a trusei: [a-z ]+ \\(EAGAIN\\)\\.\r\n"))) << outcome.out;
     EXPECT_EQ(waitpid(sentinel, nullptr, WNOHANG), 0) << "the sentinel was killed";
     kill(sentinel, SIGKILL);
     waitpid(sentinel, nullptr, 0);
@@ -987,5 +1025,117 @@ TEST_F(RunnerTest, EndlessOutputStillTimesOut) {
         << outcome.out.substr(65536);
     EXPECT_EQ(readWhole(dir_ / "log.txt"), "T 7 : 0\r\n");
 }
+
+}  // namespace
+
+namespace {
+
+// A box that cannot be built is the kit's failure, never the contestant's: one line names the
+// step that failed, the record says kit-failure, the score files get nothing and no checker runs.
+// A runner that is root in a user namespace mapping only its own id (a container's) has no box
+// user to give the program; one whose system lacks the devices cannot build the box's root.
+struct BoxFailureRow {
+    const char* name;
+    bool ownIdOnly;
+    bool withoutDevices;
+    const char* line;  // the pattern of the one line
+};
+
+class BoxFailureTest : public RunnerTest, public testing::WithParamInterface<BoxFailureRow> {};
+
+TEST_P(BoxFailureTest, IsTheKitsFailure) {
+    const BoxFailureRow& row = GetParam();
+    if (row.ownIdOnly && !testsupport::userNamespacesAllowed()) GTEST_SKIP() << "needs a user namespace of the test's own";
+    if (row.withoutDevices) SKIP_UNLESS_ROOT();
+    Options options;
+    options.ownIdOnly = row.ownIdOnly;
+    options.withoutDevices = row.withoutDevices;
+    options.environment = {"KIT_RUN_RECORD=" + (root_ / "record").string()};
+    SKIP_UNLESS_BOXED(options);
+    auto before = readWhole(dir_ / "borderou.rez") + "|" + readWhole(dir_ / "log.txt");
+    Outcome outcome = run({helper("runner_quick"), "3", "ana", "3"}, options);
+    EXPECT_EQ(outcome.status, 71) << outcome.out << outcome.err;
+    EXPECT_TRUE(std::regex_match(outcome.out, std::regex(std::string("Eroare a trusei: ") + row.line + "\\.\r\n")))
+        << outcome.out;
+    std::string record = readWhole(root_ / "record");
+    EXPECT_EQ(recordValue(record, "ended-by"), "kit-failure") << record;
+    EXPECT_EQ(recordValue(record, "exit-status"), "71") << record;
+    EXPECT_EQ(readWhole(dir_ / "borderou.rez") + "|" + readWhole(dir_ / "log.txt"), before);
+    EXPECT_FALSE(fs::exists(dir_ / "checker.txt"));
+    EXPECT_FALSE(fs::exists(dir_ / "job.out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, BoxFailureTest, testing::Values(
+    BoxFailureRow{"RootWithOnlyItsOwnId", true, false,
+                  "utilizatorul cutiei 60100 nu exista aici[^\r\n]*KIT_BOX_UID[^\r\n]*"},
+    BoxFailureRow{"SystemWithoutDevices", false, true, "deschiderea locurilor sistemului pentru cutie \\(ENOENT\\)"}),
+    rowName<BoxFailureRow>);
+
+// Without a box (not root, no user namespaces, Landlock alone) the program may start threads but
+// no process, and whatever it leaves in its private directory goes: a chain of closed directories
+// deeper than any path, a closed file, a link to a directory outside (removed, never followed).
+struct BesideRow {
+    const char* name;
+    const char* mode;
+    std::string answer;
+};
+
+class BesideTest : public RunnerTest, public testing::WithParamInterface<BesideRow> {};
+
+TEST_P(BesideTest, NoProcessAndNothingLeft) {
+    Options options;
+    options.withoutNamespaces = true;
+    options.asNobody = geteuid() == 0;
+    ASSERT_FALSE(runnerBoxes(options));
+    if (!testsupport::landlockHere()) GTEST_SKIP() << "without Landlock the runner confines nothing beside itself";
+    // A directory of the runner's user that a link in the chain names: it stays as it is.
+    fs::path kept = root_ / "kept";
+    writeWhole(kept / "file", "kept\n");
+    if (options.asNobody) handToNobody(kept);
+    options.environment = {std::string("RUNNER_MODE=") + GetParam().mode, "RUNNER_DEPTH=2500",
+                           "RUNNER_LINK=" + kept.string(), "KIT_RUN_RECORD=" + (root_ / "record").string()};
+    writeWhole(root_ / "record", "");
+    if (options.asNobody) {
+        ASSERT_EQ(chown((root_ / "record").c_str(), Nobody, Nobody), 0);
+    }
+    Outcome outcome = run({helper("runner_limits"), "3", "ana", "3"}, options);
+    EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+    EXPECT_EQ(readWhole(dir_ / "job.out"), GetParam().answer) << outcome.out;
+    EXPECT_EQ(recordValue(readWhole(root_ / "record"), "ended-by"), "itself");
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".runner-", 0), std::string::npos) << entry.path();
+    }
+    EXPECT_EQ(readWhole(kept / "file"), "kept\n");
+    EXPECT_TRUE(noneLeftWithin(std::chrono::milliseconds(500)));
+}
+
+// A kit's failure beside the runner (here for want of descriptors, at whichever step) still takes
+// the private directory away.
+TEST_F(RunnerTest, KitFailureBesideLeavesNoPrivateDirectory) {
+    Options options;
+    options.withoutNamespaces = true;
+    options.asNobody = geteuid() == 0;
+    options.freeFiles = 7;
+    ASSERT_FALSE(runnerBoxes(options));
+    if (!testsupport::landlockHere()) GTEST_SKIP() << "without Landlock the runner confines nothing beside itself";
+    options.environment = {"RUNNER_MODE=quick"};
+    Outcome outcome = run({helper("runner_limits"), "3", "ana", "3"}, options);
+    EXPECT_EQ(outcome.status, 71) << outcome.out << outcome.err;
+    EXPECT_TRUE(std::regex_match(outcome.out, std::regex("Eroare a trusei: [^\r\n]* \\(EMFILE\\)\\.\r\n"))) << outcome.out;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".runner-", 0), std::string::npos) << entry.path();
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "job.out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, BesideTest, testing::Values(
+    BesideRow{"ProcessesRefusedThreadsMade", "spawn",
+#if defined(SYS_vfork)
+              "fork EPERM vfork EPERM clone EPERM spawn EPERM thread ok\r\n"},
+#else
+              "fork EPERM clone EPERM spawn EPERM thread ok\r\n"},
+#endif
+    BesideRow{"ClosedChainDeeperThanAnyPath", "chain", "2\r\n"}),
+    rowName<BesideRow>);
 
 }  // namespace

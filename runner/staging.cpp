@@ -1,7 +1,9 @@
 #include "staging.h"
 
+#include "failure.h"
 #include "names.h"
 #include "stop.h"
+#include "tree.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -81,13 +83,16 @@ bool placeAnswer(int from, const std::string& answer) {
     return true;
 }
 
+constexpr const char* LockingTheContestDirectory = "blocarea directorului concursului";
+constexpr const char* CopyingTheInput = "copierea intrarii in directorul privat";
+
 }  // namespace
 
 ContestLock::ContestLock() {
     fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) systemError(errno, Operation::Open);
+    if (fd_ < 0) kitFailed(LockingTheContestDirectory, errno);
     while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) systemError(errno, Operation::Open);
+        if (errno != EINTR) kitFailed(LockingTheContestDirectory, errno);
     }
 }
 
@@ -99,7 +104,7 @@ void copyInputIntoBox(const std::string& task, int directory, bool asBoxUser, ui
     auto input = kit::findFile(task + ".in");
     if (!input) return;
     int from = ::open(input->c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0) systemError(errno, Operation::Open);
+    if (from < 0) kitFailed(CopyingTheInput, errno);
     // A file of the box is made by a user the box knows.
     if (asBoxUser) {
         ::setfsgid(gid);
@@ -113,7 +118,7 @@ void copyInputIntoBox(const std::string& task, int directory, bool asBoxUser, ui
     }
     if (to >= 0 && ::close(to) != 0 && err == 0) err = errno;
     ::close(from);
-    if (err != 0) systemError(err, Operation::Write);
+    if (err != 0) kitFailed(CopyingTheInput, err);
 }
 
 bool bringBackFromBox(const std::string& task, int directory) {
@@ -135,24 +140,22 @@ bool bringBackFromBox(const std::string& task, int directory) {
 
 Workspace::Workspace(const std::string& task) : task_(task) {
     char pattern[] = ".runner-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) systemError(errno, Operation::ChangeEntry);
+    if (::mkdtemp(pattern) == nullptr) kitFailed("crearea directorului privat in directorul concursului", errno);
     path_ = pattern;
+    removeOnKitFailure(path_);
     auto input = kit::findFile(task + ".in");
     if (!input) return;
     std::error_code error;
     fs::copy_file(*input, path_ + "/" + *input, error);
-    if (error) systemError(error.value(), Operation::Write);
+    if (error) kitFailed(CopyingTheInput, error.value());
 }
 
 Workspace::~Workspace() {
-    if (!path_.empty()) {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
+    if (!path_.empty()) removeTree(path_.c_str());
 }
 
 void Workspace::handTo(uid_t uid, gid_t gid) {
-    if (::chown(path_.c_str(), uid, gid) != 0) systemError(errno, Operation::ChangeEntry);
+    if (::chown(path_.c_str(), uid, gid) != 0) kitFailed("darea directorului privat utilizatorului cutiei", errno);
 }
 
 bool Workspace::bringBackAnswer() {
@@ -165,23 +168,10 @@ bool Workspace::bringBackAnswer() {
     return placed;
 }
 
-// A program may leave directories that it closed to itself; open them again so that all goes.
+// Whatever the program left goes with it (tree.h).
 void Workspace::remove() {
-    std::error_code error;
-    fs::remove_all(path_, error);
-    if (error) {
-        error.clear();
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
-        for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, error);
-             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (it->is_directory(error) && !it->is_symlink(error)) {
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-            }
-        }
-        error.clear();
-        fs::remove_all(path_, error);
-    }
-    if (error) systemError(error.value(), Operation::Write);
+    removeOnKitFailure("");
+    if (int err = removeTree(path_.c_str())) kitFailed("stergerea directorului privat " + path_, err);
     path_.clear();
 }
 

@@ -9,6 +9,8 @@
 //
 // With a box, the private directory is the box's /work, reached by a descriptor; where there is
 // no box it is a directory ".runner-XXXXXX" made in the contest directory and removed afterwards.
+// A failure before the program runs (the lock, the input's copy, the private directory) and of
+// that removal is the kit's (failure.h).
 #pragma once
 
 #include <string>

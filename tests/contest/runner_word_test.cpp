@@ -34,6 +34,10 @@ const RunnerAnswer Answers[] = {
     {"NoRecordAndALineOfAnotherPlace", "Runtime error 101 at 0003:0000.\\r\\n", "", 101, "absent", true},
     {"NoRecordAndAStatusThatIsNotTheLines", "Runtime error 002 at 0007:0000.\\r\\n", "", 5, "absent", true},
     {"NoRecordAndATimeOut", "Time Limit Exceeded !!\\r\\n", "", 0, "time-out", false},
+    {"RecordSaysKitFailure", "Eroare a trusei: crearea primului proces al cutiei (EAGAIN).\\r\\n",
+     "exit-status: 71\\nended-by: kit-failure\\n", 71, "absent", true},
+    {"NoRecordAndTheKitsFailure", "Eroare a trusei: crearea primului proces al cutiei (EAGAIN).\\r\\n", "", 71,
+     "absent", true},
 };
 
 // Shown by its name in the test's name, never as bytes.

@@ -10,6 +10,11 @@
 //   quick      answers at once
 //   echo       copies "<KIT_TASK>.in" to "<KIT_TASK>.out"
 //   slow       sleeps RUNNER_SLEEP_MS milliseconds, then answers RUNNER_ANSWER
+//   spawn      tries once each way of starting a process (fork, vfork, clone, posix_spawn) and
+//              a thread; answers what each got ("fork EPERM vfork EPERM ... thread ok")
+//   chain      answers "2", then leaves a chain of RUNNER_DEPTH directories, every hundredth
+//              and the deepest closed to itself (mode 0), with a closed file and a link to the
+//              directory RUNNER_LINK names
 // A helper that finds itself outside any box or Landlock rules does nothing and says so.
 #include "runner_hostile.h"
 
@@ -19,8 +24,16 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <pthread.h>
+#include <sched.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -80,6 +93,50 @@ void fillDirectory() {
     }
 }
 
+// What a way of starting a process got: "ok" (the child ended at once and was waited for) or the
+// error's name.
+std::string outcomeOf(long pid) {
+    if (pid < 0) return errno == EPERM ? "EPERM" : errno == ENOSYS ? "ENOSYS" : "errno-" + std::to_string(errno);
+    if (pid == 0) _exit(0);
+    waitpid(static_cast<pid_t>(pid), nullptr, 0);
+    return "ok";
+}
+
+void* threadBody(void*) { return nullptr; }
+
+std::string tryEveryStart() {
+    std::string said = "fork " + outcomeOf(fork());
+#if defined(SYS_vfork)
+    // The child of vfork shares this memory and stack: it only ends, right here.
+    pid_t child = vfork();
+    if (child == 0) _exit(0);
+    said += " vfork " + outcomeOf(child);
+#endif
+    said += " clone " + outcomeOf(syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
+    pid_t spawned = -1;
+    char* const arguments[] = {const_cast<char*>("true"), nullptr};
+    int err = posix_spawn(&spawned, "/bin/true", nullptr, nullptr, arguments, environ);
+    if (err != 0) errno = err;
+    said += " spawn " + outcomeOf(err == 0 ? spawned : -1);
+    pthread_t thread;
+    err = pthread_create(&thread, nullptr, threadBody, nullptr);
+    said += std::string(" thread ") + (err == 0 && pthread_join(thread, nullptr) == 0 ? "ok" : "refused");
+    return said + "\r\n";
+}
+
+void leaveClosedChain() {
+    hostile::writeAnswer("2\r\n");
+    long depth = std::atol(std::getenv("RUNNER_DEPTH"));
+    for (long made = 0; made < depth; ++made) {
+        if (mkdir("d", 0700) != 0 || chdir("d") != 0) return;
+        if (made % 100 == 99) chmod("..", 0);
+    }
+    int fd = open("closed", O_WRONLY | O_CREAT, 0);
+    if (fd >= 0) close(fd);
+    symlink(std::getenv("RUNNER_LINK"), "outside");
+    chmod(".", 0);
+}
+
 }  // namespace
 
 int main() {
@@ -110,6 +167,8 @@ int main() {
             std::ofstream(task + ".out", std::ios::binary) << text;
         }
     }
+    if (mode == "spawn") hostile::writeAnswer(tryEveryStart());
+    if (mode == "chain") leaveClosedChain();
     if (mode == "slow") {
         usleep(static_cast<useconds_t>(std::atol(std::getenv("RUNNER_SLEEP_MS")) * 1000));
         hostile::writeAnswer(std::string(std::getenv("RUNNER_ANSWER")) + "\r\n");

@@ -832,7 +832,8 @@ protected:
     }
 
     // What eval makes of the honest answer (none for Absent), run directly in a copy of the
-    // contest directory as the runner's user: its lines and the directory it leaves.
+    // contest directory as the runner's user: its lines and the directory it leaves. It runs the
+    // copy of eval that the twin holds, which that user can reach wherever the checkout sits.
     std::pair<std::string, Snapshot> judgedDirectly(Verdict verdict, const std::string& name) {
         fs::path twin = makeContest(name);
         if (verdict == Verdict::Correct) placeFile(twin / "job.out", Answer, 0644, uid_);
@@ -845,7 +846,7 @@ protected:
             if (out < 0 || dup2(out, 1) < 0 || chdir(twin.c_str()) != 0) _exit(120);
             if (uid_ != geteuid() && (setgroups(0, nullptr) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0)) _exit(121);
             std::vector<std::string> words = CheckerTail;
-            execl(Eval.c_str(), "eval.exe", words[0].c_str(), words[1].c_str(), words[2].c_str(), nullptr);
+            execl("./eval.exe", "eval.exe", words[0].c_str(), words[1].c_str(), words[2].c_str(), nullptr);
             _exit(122);
         }
         int status = 0;
