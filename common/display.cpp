@@ -199,14 +199,10 @@ std::string validUtf8(std::string_view text) {
 }
 
 std::string lookalikeKey(std::string_view name) {
+    std::string valid = validUtf8(name);
     std::string key;
-    for (size_t position = 0; position < name.size();) {
-        CodePoint point = decodeUtf8At(name, position);
-        if (point.length == 0) {
-            key.push_back(name[position]);
-            ++position;
-            continue;
-        }
+    for (size_t position = 0; position < valid.size();) {
+        CodePoint point = decodeUtf8At(valid, position);
         if (!isDefaultIgnorable(point.value)) appendUtf8(key, lowerCase(point.value));
         position += point.length;
     }

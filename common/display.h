@@ -43,7 +43,8 @@ std::string validUtf8(std::string_view text);
 
 // The name as two names compare when deciding whether a reader could take one for the other:
 // default-ignorable characters left out, letters in lower case (ASCII, Latin, Greek, Cyrillic),
-// invalid bytes kept.
+// and a byte that is not part of UTF-8 as validUtf8 writes it, so that two names that a CSV file
+// would hold the same ("\xFF" and the byte FF) have the same key too.
 std::string lookalikeKey(std::string_view name);
 
 }  // namespace kit

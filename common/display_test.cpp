@@ -147,6 +147,8 @@ TEST(LookalikeKey, InvisibleCharactersAndCaseAreSetAside) {
     EXPECT_EQ(kit::lookalikeKey("\xc8\x99tefan \xc4\x83"), kit::lookalikeKey("\xc8\x98TEFAN \xc4\x82"));
     EXPECT_EQ(kit::lookalikeKey("\xd0\xb0\xd0\xbd\xd0\xb0"), kit::lookalikeKey("\xd0\x90\xd0\x9d\xd0\x90"));
     for (const char* other : {"anna", "ana ", "an", "ana\xff"}) EXPECT_NE(key, kit::lookalikeKey(other)) << other;
+    // A byte that is not UTF-8 and the text results.csv writes for it.
+    EXPECT_EQ(kit::lookalikeKey("Ana\xff"), kit::lookalikeKey("ana\\xFF"));
 }
 
 }  // namespace

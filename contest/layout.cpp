@@ -112,7 +112,7 @@ bool readContestants(Contest& contest, const Selection& selection, std::string& 
         bool found = std::any_of(contest.contestants.begin(), contest.contestants.end(),
                                  [&](const Contestant& c) { return kit::sameNameIgnoringCase(c.name, name); });
         if (!found) {
-            problem = "niciun concurent nu se numeste " + name;
+            problem = "niciun concurent nu se numeste " + escaped(name);
             return false;
         }
     }
