@@ -20,6 +20,8 @@ constexpr Range DefaultIgnorable[] = {
 
 const char Hex[] = "0123456789ABCDEF";
 
+bool isPrintableAscii(char c) { return c >= 0x20 && c < 0x7F; }
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -97,6 +99,7 @@ CodePoint decodeUtf8At(std::string_view text, size_t position) {
 }
 
 bool isDefaultIgnorable(char32_t c) {
+    if (c < DefaultIgnorable[0].first) return false;  // all of ASCII, at once
     for (const Range& range : DefaultIgnorable) {
         if (c >= range.first && c <= range.last) return true;
     }
@@ -169,6 +172,13 @@ std::string relayedText(std::string_view text) {
     out.reserve(text.size());
     for (size_t position = 0; position < text.size();) {
         char c = text[position];
+        if (isPrintableAscii(c)) {  // the most of any output, taken a run at a time
+            size_t end = position + 1;
+            while (end < text.size() && isPrintableAscii(text[end])) ++end;
+            out.append(text.substr(position, end - position));
+            position = end;
+            continue;
+        }
         bool lineEnd = c == '\n' || c == '\t' ||
                        (c == '\r' && position + 1 < text.size() && text[position + 1] == '\n');
         CodePoint point = decodeUtf8At(text, position);
