@@ -179,10 +179,10 @@ std::string relayedText(std::string_view text) {
             position = end;
             continue;
         }
-        bool lineEnd = c == '\n' || c == '\t' ||
+        bool keptControl = c == '\n' || c == '\t' ||
                        (c == '\r' && position + 1 < text.size() && text[position + 1] == '\n');
         CodePoint point = decodeUtf8At(text, position);
-        if (lineEnd || (point.length > 0 && isShownAsIs(point.value))) {
+        if (keptControl || (point.length > 0 && isShownAsIs(point.value))) {
             out.append(text.substr(position, point.length));
         } else {
             out.push_back('?');
