@@ -107,7 +107,7 @@ int plan(const CommandLine& line) {
 
 int gradeOneCell(const CommandLine& line) {
     std::string name;
-    if (!unescaped(line.contestant, name)) refuse("nume de concurent scris gresit: " + line.contestant);
+    if (!unescaped(line.contestant, name)) refuse("nume de concurent scris gresit: " + escaped(line.contestant));
     Contest contest = contestOf({Mode::Plan, line.contest, "", 0, {line.task}, {}, "", ""});
     Grading grading{contest, kitFor(contest), ""};
     makeDirectory(line.results);
@@ -118,7 +118,7 @@ int gradeOneCell(const CommandLine& line) {
             return 0;
         }
     }
-    refuse("niciun concurent nu se numeste " + line.contestant);
+    refuse("niciun concurent nu se numeste " + escaped(name));
 }
 
 int finish(const CommandLine& line) {

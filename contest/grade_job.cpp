@@ -20,6 +20,7 @@
 // was killed); 64 for a command line that names nothing usable.
 #include "startup.h"
 #include "cell.h"
+#include "escape.h"
 #include "files.h"
 #include "layout.h"
 #include "scores.h"
@@ -99,7 +100,7 @@ void showTest(const TestFiles& test) { kit::say("=== Testul " + kit::formatInteg
 void showOutcome(const GradedTest& graded, bool& kitFailed) {
     std::string digit = kit::formatInteger(graded.result.test);
     if (graded.kitFailed) {
-        kit::say("Testul " + digit + ": eroare a trusei, " + graded.kitProblem + "\n");
+        kit::say("Testul " + digit + ": eroare a trusei, " + escaped(graded.kitProblem) + "\n");
         kitFailed = true;
     } else if (graded.result.verdict == Verdict::NotStarted) {
         kit::say("Testul " + digit + ": nerulat, programul nu a putut fi pornit - 0 puncte\n");

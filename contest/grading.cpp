@@ -137,7 +137,7 @@ bool finishGrading(const Grading& grading, const std::vector<Cell>& cells) {
             test.result.task = task;
             if (test.kitFailed) {
                 sayError("eroare a trusei: " + escaped(contestant) + ", " + task + ", testul " +
-                         kit::formatInteger(test.result.test) + ": " + test.kitProblem);
+                         kit::formatInteger(test.result.test) + ": " + escaped(test.kitProblem));
                 whole = false;
             }
             results.push_back(test.result);

@@ -1,9 +1,12 @@
 #include "layout.h"
 
+#include "display.h"
+#include "escape.h"
 #include "names.h"
 
 #include <algorithm>
 #include <dirent.h>
+#include <map>
 #include <sys/stat.h>
 
 namespace contest {
@@ -73,6 +76,20 @@ bool namesAResultsFile(const std::string& name) {
     return false;
 }
 
+// Two contestants whose names a reader could take one for the other: the same once case and the
+// invisible (default-ignorable) characters are set aside. Found before anything is graded.
+bool namesTellApart(const Contest& contest, std::string& problem) {
+    std::map<std::string, const std::string*> seen;
+    for (const Contestant& contestant : contest.contestants) {
+        auto [place, added] = seen.emplace(kit::lookalikeKey(contestant.name), &contestant.name);
+        if (added) continue;
+        problem = "doi concurenti au nume care se confunda: " + escaped(*place->second) + " si " +
+                  escaped(contestant.name);
+        return false;
+    }
+    return true;
+}
+
 bool readContestants(Contest& contest, const Selection& selection, std::string& problem) {
     std::string folder = findDirectory(contest.folder, "contestants");
     std::vector<std::string> names;
@@ -95,7 +112,7 @@ bool readContestants(Contest& contest, const Selection& selection, std::string& 
         bool found = std::any_of(contest.contestants.begin(), contest.contestants.end(),
                                  [&](const Contestant& c) { return kit::sameNameIgnoringCase(c.name, name); });
         if (!found) {
-            problem = "niciun concurent nu se numeste " + name;
+            problem = "niciun concurent nu se numeste " + escaped(name);
             return false;
         }
     }
@@ -103,7 +120,7 @@ bool readContestants(Contest& contest, const Selection& selection, std::string& 
         problem = "niciun concurent in " + folder;
         return false;
     }
-    return true;
+    return namesTellApart(contest, problem);
 }
 
 }  // namespace

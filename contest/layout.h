@@ -6,7 +6,8 @@
 //
 // Names are matched without regard to case, and a program may end in ".exe". Entries of
 // contestants/ whose names begin with "." are not contestants; a contestant may not bear the
-// name of a file of the results folder (results.csv, standings.csv, .txt, .html).
+// name of a file of the results folder (results.csv, standings.csv, .txt, .html), nor one that
+// is the same as another's once case and invisible (default-ignorable) characters are set aside.
 #pragma once
 
 #include "tasks.h"

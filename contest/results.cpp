@@ -1,15 +1,22 @@
-// results.csv: one row per run, written and read back exactly.
+// results.csv: one row per run, and the CSV fields of both CSV files, written and read back.
 //
 // Columns: contestant, task, test, verdict, points, ticks, wall_ms, cpu_ms, memory_kib, ended_by,
 // confirmed_alone, first_difference. The text fields are always in double quotes (RFC 4180, a
 // quote doubled), so a name or a difference holding commas, quotes or line ends reads back as it
 // was; the numbers are plain decimal, within 32 bits as every integer the kit reads; confirmed_alone
 // is yes or no. Rows end with LF.
+//
+// Every text field is valid UTF-8 (a byte that is not part of it is written as the text \xHH) and
+// in the safe form of spreadsheets: one that begins with = + - @ TAB CR or ' gets one ' before it,
+// so that it is taken as text, never as a formula. Reading takes one ' away where it stands before
+// one of those, which also reads a file written before the safe form the same way (but for a
+// text that then began with ' and one of them).
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "display.h"
 #include "numbers.h"
 #include "standings.h"
 #include "standings_parts.h"
@@ -32,6 +39,11 @@ constexpr std::array<std::string_view, 12> Columns{
     "contestant", "task",       "test",     "verdict",         "points",          "ticks",
     "wall_ms",    "cpu_ms",     "memory_kib", "ended_by",      "confirmed_alone", "first_difference",
 };
+
+// A spreadsheet takes a cell that begins so as a formula (or, for "'", as the mark of text).
+bool isFormulaLead(char c) {
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r' || c == '\'';
+}
 
 std::string headerLine() {
     std::string line;
@@ -78,7 +90,7 @@ public:
         for (;;) {
             std::string field;
             if (!readField(field)) return false;
-            fields.push_back(std::move(field));
+            fields.push_back(fromCsvSafe(field));
             if (atEnd()) return true;
             char c = text_[position_++];
             if (c == ',') continue;
@@ -214,7 +226,7 @@ std::optional<Verdict> verdictFromWord(std::string_view word) {
 
 std::string csvQuoted(std::string_view text) {
     std::string field = "\"";
-    for (char c : text) {
+    for (char c : csvSafe(text)) {
         if (c == '"') field += '"';
         field += c;
     }
@@ -223,10 +235,20 @@ std::string csvQuoted(std::string_view text) {
 }
 
 std::string csvField(std::string_view text) {
-    if (text.empty() || text.find_first_of(",\"\r\n") != std::string_view::npos) {
-        return csvQuoted(text);
-    }
-    return std::string(text);
+    std::string safe = csvSafe(text);
+    if (safe.empty() || safe.find_first_of(",\"\r\n") != std::string::npos) return csvQuoted(text);
+    return safe;
+}
+
+std::string csvSafe(std::string_view text) {
+    std::string safe = kit::validUtf8(text);
+    if (!safe.empty() && isFormulaLead(safe[0])) safe.insert(safe.begin(), '\'');
+    return safe;
+}
+
+std::string fromCsvSafe(std::string_view field) {
+    if (field.size() >= 2 && field[0] == '\'' && isFormulaLead(field[1])) field.remove_prefix(1);
+    return kit::validUtf8(field);
 }
 
 FileRead readWholeFile(const std::string& path) {

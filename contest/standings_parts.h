@@ -31,10 +31,15 @@ struct Table {
 
 Table rankContestants(const Results& results);
 
-// A CSV field (RFC 4180): the text in double quotes, every quote doubled.
+// A CSV field (RFC 4180) of the text's safe form: in double quotes, every quote doubled.
 std::string csvQuoted(std::string_view text);
-// The text as it is when it needs no quotes (no comma, quote, CR or LF, not empty), else quoted.
+// The safe form as it is when it needs no quotes (no comma, quote, CR or LF, not empty), else quoted.
 std::string csvField(std::string_view text);
+// The text as both CSV files hold it: valid UTF-8 (other bytes as the text \xHH), and one ' before
+// a text that begins with = + - @ TAB CR or ', so that no spreadsheet takes it as a formula.
+std::string csvSafe(std::string_view text);
+// A field read back: one ' taken from before one of those, and valid UTF-8 as csvSafe makes it.
+std::string fromCsvSafe(std::string_view field);
 
 // The parse of results.csv; an error names the line and what is wrong.
 struct ResultsParse {
@@ -52,11 +57,9 @@ struct FileRead {
 };
 FileRead readWholeFile(const std::string& path);
 
-// Text for a terminal or a page, on one line: valid UTF-8 is kept as it is; a control byte (codes
-// 0..31 and 127, line ends and tabs included) and a byte that is not part of valid UTF-8 are
-// written as \xNN; a C1 control (U+0080..U+009F), a line or paragraph separator and a
-// bidirectional control (which could reorder what follows) as \u{XXXX}; a backslash as \\.
-// The result holds no control character and is valid UTF-8.
+// Text for a terminal or a page, on one line: kit::escapedText (display.h), so that no character
+// that could act on the terminal, reorder what follows or hide in a name stands as it is, and the
+// result is valid UTF-8.
 std::string displayText(std::string_view text);
 // The number of terminal columns that displayText's result takes (wide East Asian characters
 // take two, combining marks none).

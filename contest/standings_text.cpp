@@ -1,50 +1,13 @@
 // standings.txt, the table a person reads in a terminal, and the safe display of hostile text.
 #include <algorithm>
 
+#include "display.h"
 #include "numbers.h"
 #include "standings_parts.h"
 
 namespace contest {
 
 namespace {
-
-struct CodePoint {
-    char32_t value = 0;
-    size_t length = 0;  // 0 when the bytes at the place are not valid UTF-8
-};
-
-// The code point that starts at position; overlong forms, surrogates and values past U+10FFFF
-// are not valid.
-CodePoint decodeAt(std::string_view text, size_t position) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[position + i]); };
-    unsigned char lead = byte(0);
-    if (lead < 0x80) return {lead, 1};
-    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || position + length > text.size()) return {};
-    char32_t value = lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return {};
-        value = (value << 6) | (byte(i) & 0x3F);
-    }
-    constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < Smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {};
-    return {value, length};
-}
-
-bool needsEscape(char32_t c) {
-    return (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == 0x061C ||
-           c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-std::string hexDigits(unsigned long value, int width) {
-    static const char Digits[] = "0123456789ABCDEF";
-    std::string out;
-    do {
-        out.insert(out.begin(), Digits[value % 16]);
-        value /= 16;
-    } while (value > 0 || static_cast<int>(out.size()) < width);
-    return out;
-}
 
 bool isWide(char32_t c) {
     return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
@@ -59,8 +22,7 @@ bool isWide(char32_t c) {
 bool isCombining(char32_t c) {
     return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
            (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
-           (c >= 0xFE20 && c <= 0xFE2F) || c == 0x200B || c == 0x200C || c == 0x200D ||
-           (c >= 0xFE00 && c <= 0xFE0F);
+           (c >= 0xFE20 && c <= 0xFE2F);
 }
 
 std::string padRight(const std::string& displayed, size_t width) {
@@ -75,34 +37,13 @@ std::string padLeft(const std::string& displayed, size_t width) {
 
 }  // namespace
 
-std::string displayText(std::string_view text) {
-    std::string out;
-    size_t position = 0;
-    while (position < text.size()) {
-        unsigned char byte = static_cast<unsigned char>(text[position]);
-        CodePoint point = decodeAt(text, position);
-        if (point.length == 0 || byte < 0x20 || byte == 0x7F) {
-            out += "\\x" + hexDigits(byte, 2);
-            ++position;
-            continue;
-        }
-        if (needsEscape(point.value)) {
-            out += "\\u{" + hexDigits(point.value, 4) + "}";
-        } else if (byte == '\\') {
-            out += "\\\\";
-        } else {
-            out.append(text.substr(position, point.length));
-        }
-        position += point.length;
-    }
-    return out;
-}
+std::string displayText(std::string_view text) { return kit::escapedText(text); }
 
 size_t displayWidth(std::string_view displayed) {
     size_t width = 0;
     size_t position = 0;
     while (position < displayed.size()) {
-        CodePoint point = decodeAt(displayed, position);
+        kit::CodePoint point = kit::decodeUtf8At(displayed, position);
         if (point.length == 0) {  // not displayText's result; count the byte as one column
             ++width;
             ++position;

@@ -1,5 +1,6 @@
 #include "scoring.h"
 
+#include "display.h"
 #include "names.h"
 #include "numbers.h"
 #include "stop.h"
@@ -82,7 +83,7 @@ void recordIncorrect(ScoreFiles& files, const Test& test, const Difference& diff
     files.sheet.writeLine(line);
     std::string where = difference.where;
     if (where.size() < DifferenceColumn) where.resize(DifferenceColumn, ' ');
-    kit::sayLine(where + "Tu:" + difference.answer);
+    kit::sayLine(where + "Tu:" + kit::relayedText(difference.answer));  // the answer's text, made safe
     kit::sayLine(std::string(DifferenceColumn, ' ') + "OK:" + difference.expected);
     recordPoints(files, 0);
 }
@@ -91,7 +92,7 @@ void recordCorrect(ScoreFiles& files, const Test& test, const std::string& conte
     const int earned = testPoints(test.number);
     const std::string line =
         "TESTUL " + kit::formatInteger(test.number) + " CORECT - " + kit::formatInteger(earned) + " puncte";
-    kit::sayLine("CONCURENT: " + contestant);
+    kit::sayLine("CONCURENT: " + kit::relayedText(contestant));
     kit::sayLine(line);
     files.sheet.writeLine(line);
     recordPoints(files, earned);

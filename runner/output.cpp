@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include "display.h"
 #include "numbers.h"
 #include "failure.h"
 #include "stop.h"
@@ -84,7 +85,12 @@ void ProgramOutput::takeToEnd() {
 }
 
 void ProgramOutput::show() const {
-    if (!kept_.empty()) kit::say(shownSafely(kept_));
+    if (!kept_.empty()) {
+        std::string shown = shownSafely(kept_);
+        // The runner's own lines begin a line of the screen, whatever the program left unfinished.
+        if (!shown.ends_with('\n')) shown += "\r\n";
+        kit::say(shown);
+    }
     if (dropped_ > 0) {
         kit::sayLine("Programul a scris mai mult de " + kit::formatInteger(static_cast<long long>(Kept)) +
                      " de octeti; restul de " + kit::formatInteger(static_cast<long long>(dropped_)) +
@@ -92,13 +98,6 @@ void ProgramOutput::show() const {
     }
 }
 
-std::string shownSafely(const std::string& text) {
-    std::string shown = text;
-    for (char& c : shown) {
-        unsigned char code = static_cast<unsigned char>(c);
-        if ((code < 32 && c != '\r' && c != '\n' && c != '\t') || code == 127) c = '?';
-    }
-    return shown;
-}
+std::string shownSafely(const std::string& text) { return kit::relayedText(text); }
 
 }  // namespace runner

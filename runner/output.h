@@ -1,7 +1,9 @@
 // What the program writes to its standard output and standard error: a pipe that the keeper
 // reads while the program runs, so that the program never waits on the runner's own output. The
-// first 64 KiB are kept and shown before the runner's own lines, every control character other
-// than CR, LF and TAB as "?"; the rest is read and dropped, and one line says so.
+// first 64 KiB are kept and shown before the runner's own lines as kit::relayedText shows them
+// (display.h: "?" for a control, a bidirectional or invisible character, an invalid byte and a CR
+// that no LF follows), ended by CR LF when the program left its last line unfinished; the rest is
+// read and dropped, and one line says so.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +40,7 @@ private:
     uint64_t dropped_ = 0;
 };
 
-// The text with every control character other than CR, LF and TAB replaced by "?".
+// The text as the relay shows it (kit::relayedText).
 std::string shownSafely(const std::string& text);
 
 }  // namespace runner

@@ -721,13 +721,14 @@ TEST_P(UnrulyTest, LeavesNothingAndGetsItsDue) {
 
     std::string out = outcome.out;
     if (std::string(row.mode) == "flood") {
-        // The first 64 KiB reach the runner's output, then one line about the rest.
+        // The first 64 KiB reach the runner's output, its last line ended for it, then one line
+        // about the rest.
         const size_t kept = 64 * 1024;
         ASSERT_GE(out.size(), kept);
         EXPECT_EQ(out.find_first_not_of('x'), kept);
         out.erase(0, kept);
         std::string rest = std::to_string((FloodMegabytes << 20) - static_cast<long>(kept));
-        std::string line = "Programul a scris mai mult de 65536 de octeti; restul de " + rest + " octeti nu se afiseaza.\r\n";
+        std::string line = "\r\nProgramul a scris mai mult de 65536 de octeti; restul de " + rest + " octeti nu se afiseaza.\r\n";
         EXPECT_EQ(out.substr(0, line.size()), line);
         out.erase(0, line.size());
     }
@@ -1006,7 +1007,7 @@ TEST_F(RunnerTest, ProgramOutputIsShownSafelyBeforeTheTimeLine) {
     options.environment = {"RUNNER_MODE=escapes"};
     Outcome outcome = run({helper("runner_limits"), "3", "ana", "3"}, options);
     EXPECT_TRUE(std::regex_match(outcome.out,
-                                 std::regex("ok\\?\\]0;title\\?\\?\\[2J\tend\r\n\\?\\?0\\.[0-9]{3} secunde!\r\n")))
+                                 std::regex("ok\\?\\]0;title\\?\\?\\[2J\tend\r\n\\?\\?\r\n0\\.[0-9]{3} secunde!\r\n")))
         << outcome.out;
 }
 
@@ -1020,7 +1021,7 @@ TEST_F(RunnerTest, EndlessOutputStillTimesOut) {
     ASSERT_GE(outcome.out.size(), 65536u);
     EXPECT_EQ(outcome.out.find_first_not_of('e'), 65536u);
     EXPECT_TRUE(std::regex_match(outcome.out.substr(65536),
-                                 std::regex("Programul a scris mai mult de 65536 de octeti; restul de [0-9]+ octeti nu "
+                                 std::regex("\r\nProgramul a scris mai mult de 65536 de octeti; restul de [0-9]+ octeti nu "
                                             "se afiseaza\\.\r\nTime Limit Exceeded !!\r\n")))
         << outcome.out.substr(65536);
     EXPECT_EQ(readWhole(dir_ / "log.txt"), "T 7 : 0\r\n");

@@ -63,7 +63,8 @@ std::string binaryBytes() {
     for (int i = 0; i < 1024; ++i) text.push_back(static_cast<char>((128 + i) % 256));
     return text;
 }
-std::string binaryFirst32() { return binaryBytes().substr(0, 32); }
+// How a checker shows them in a difference: each of 0x80..0x9F is no part of UTF-8, so each is "?".
+std::string binaryFirst32Shown() { return std::string(32, '?'); }
 
 // The bytes of a string literal, NULs inside it included.
 template <size_t Size>
@@ -148,7 +149,7 @@ std::vector<Row> lineCheckerRows(const std::string& program, const std::string& 
     const std::string cut32 = "...";
     return {
         {"empty", program, answer, literal(""), 0, lineDifference(1, FileEnd, "1"), wrong},
-        {"binary", program, answer, binaryBytes, 0, lineDifference(1, binaryFirst32() + cut32, "1"),
+        {"binary", program, answer, binaryBytes, 0, lineDifference(1, binaryFirst32Shown() + cut32, "1"),
          wrong},
         {"nul", program, answer, literal(bytesOf("\0" "1\0\r\n0\r\n")), 0, Correct, right},
         {"mark", program, answer, literal("1\r\n\x1a" "0\r\n"), 0, lineDifference(2, FileEnd, "0"),
@@ -206,7 +207,7 @@ std::vector<Row> allRows() {
     add({
         {"empty", "eval", "job.OUT", literal(""), 0, incorrect("0"), wrong},
         {"binary", "eval", "job.OUT", binaryBytes, 0,
-         incorrect(binaryFirst32()), wrong},
+         incorrect(binaryFirst32Shown()), wrong},
         {"nul", "eval", "job.OUT", literal(bytesOf("\0" "110\0\r\n")), 0, Correct, right},
         {"mark", "eval", "job.OUT", literal("11\x1a" "0\r\n"), 0, incorrect("11"), wrong},
         {"cr", "eval", "job.OUT", literal("110\r999\r"), 0, Correct, right},

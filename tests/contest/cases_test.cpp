@@ -2,9 +2,12 @@
 // tasks' folders and their tests), contestants.txt (name, program file, program: contest_cases.h),
 // expected.txt (name, task, test, verdict, points and, when given, whether confirmed alone, one
 // run a line: every run of the results and no other), optionally args.txt (more arguments, one a
-// line), status.txt (the exit status, 0 when absent) and sheets/<name>/<task>/<file> (files the
-// cell's contest directory must hold exactly). The contest and results folders have a blank in
-// their paths, as every program path then has.
+// line), status.txt (the exit status, 0 when absent), sheets/<name>/<task>/<file> (files the
+// cell's contest directory must hold exactly), holds/<file> (each line begins a line of that file
+// of the results), stderr.txt (lines grade-contest's standard error holds) and compare/results.csv
+// (another grading's results, which --compare finds the same). A case whose expected.txt is empty
+// and whose status is not 0 is a refused contest: no results.csv. The contest and results folders
+// have a blank in their paths, as every program path then has.
 #include "contest_cases.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +46,13 @@ std::vector<std::string> fieldsOf(const std::string& line) {
     return fields;
 }
 
+std::vector<std::string> linesOfText(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 const char* wordOf(contest::Verdict verdict) {
     switch (verdict) {
     case contest::Verdict::Correct: return "correct";
@@ -73,9 +83,18 @@ TEST_P(ContestCase, GradesEveryRunAsExpected) {
 
     auto status = linesOf(source / "status.txt");
     EXPECT_EQ(run.status, status.empty() ? 0 : std::stoi(status[0])) << run.out << run.err;
+    auto said = linesOf(source / "stderr.txt");
+    auto errLines = linesOfText(run.err);
+    for (const auto& line : said) {
+        EXPECT_NE(std::find(errLines.begin(), errLines.end(), line), errLines.end()) << line << "\n" << run.err;
+    }
+    auto expected = linesOf(source / "expected.txt");
+    if (expected.empty() && !status.empty() && status[0] != "0") {
+        EXPECT_FALSE(fs::exists(results / "results.csv"));
+        return;
+    }
     ASSERT_TRUE(fs::exists(results / "results.csv")) << run.out << run.err;
     auto runs = resultsOf(results);
-    auto expected = linesOf(source / "expected.txt");
     EXPECT_EQ(runs.size(), expected.size());
     for (const auto& line : expected) {
         auto f = fieldsOf(line);
@@ -97,6 +116,22 @@ TEST_P(ContestCase, GradesEveryRunAsExpected) {
             SCOPED_TRACE(relative.string());
             EXPECT_EQ(testsupport::readWhole(results / relative), testsupport::readWhole(entry.path()));
         }
+    }
+    if (fs::exists(source / "holds")) {
+        for (const auto& entry : fs::directory_iterator(source / "holds")) {
+            auto written = linesOf(results / entry.path().filename());
+            for (const auto& line : linesOf(entry.path())) {
+                SCOPED_TRACE(entry.path().filename().string() + ": " + line);
+                EXPECT_TRUE(std::any_of(written.begin(), written.end(),
+                                        [&](const std::string& w) { return w.starts_with(line); }));
+            }
+        }
+    }
+    if (fs::exists(source / "compare")) {
+        testsupport::ProgramRun compared = gradeContest({"--compare", (source / "compare").string(), results.string()},
+                                                        scratch.path());
+        EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
+        EXPECT_EQ(compared.out, "");
     }
     for (const auto& file : {"standings.txt", "standings.csv", "standings.html"}) EXPECT_TRUE(fs::exists(results / file));
 }

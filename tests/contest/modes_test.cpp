@@ -171,12 +171,14 @@ TEST_F(GradeContest, ShowsProgressOnATerminal) {
 TEST_F(GradeContest, InternalModesGiveWhatALocalGradingGives) {
     addContestants(contest, {{"Ana Maria", "job", "kit:job"},
                              {"tab\\x09name", "job", "example:wrong"},
+                             {"rtl\\u{202E}txt", "job", "kit:job"},
                              {"Dan", "job", "helper:contest_napper"},
                              {"Emil", "job", "-"}});
     testsupport::ProgramRun plan = grade({"--plan", "contest"});
     ASSERT_EQ(plan.status, 0) << plan.err;
     std::vector<std::string> cells = linesOf(plan.out);
-    EXPECT_EQ(cells, (std::vector<std::string>{"Ana Maria\tjob", "Dan\tjob", "Emil\tjob", "tab\\x09name\tjob"}));
+    EXPECT_EQ(cells, (std::vector<std::string>{"Ana Maria\tjob", "Dan\tjob", "Emil\tjob", "rtl\\u{202E}txt\tjob",
+                                                "tab\\x09name\tjob"}));
 
     for (const auto& cell : cells) {
         auto tab = cell.find('\t');
@@ -201,15 +203,17 @@ TEST_F(GradeContest, InternalModesGiveWhatALocalGradingGives) {
 }
 
 TEST_F(GradeContest, FinishSaysWhichCellWasNeverGraded) {
-    addContestants(contest, {{"Ana", "job", "kit:job"}, {"Bo\\x1B[2Jgdan", "job", "kit:job"}});
+    addContestants(contest, {{"Ana", "job", "kit:job"}, {"Bo\\x1B[2J\\u{009B}\\u{202E}gdan", "job", "kit:job"}});
     ASSERT_EQ(grade({"--cell", "contest", "staged", "Ana", "job"}).status, 0);
 
     testsupport::ProgramRun finish = grade({"--finish", "contest", "staged"});
 
     EXPECT_EQ(finish.status, 1);
-    // The name is said escaped: its escape sequence reaches no terminal.
-    EXPECT_NE(finish.err.find("Bo\\x1B[2Jgdan"), std::string::npos) << finish.err;
+    // The name is said escaped: its escape sequence, C1 control and override reach no terminal.
+    EXPECT_NE(finish.err.find("Bo\\x1B[2J\\u{009B}\\u{202E}gdan"), std::string::npos) << finish.err;
     EXPECT_EQ(finish.err.find('\x1B'), std::string::npos) << finish.err;
+    EXPECT_EQ(finish.err.find("\xC2\x9B"), std::string::npos) << finish.err;
+    EXPECT_EQ(finish.err.find("\xE2\x80\xAE"), std::string::npos) << finish.err;
     EXPECT_EQ(resultsOf(root / "staged").size(), 2U);
 }
 

@@ -113,6 +113,7 @@ enum Trait : unsigned {
     Flood = 1 << 4,       // the program writes far more than the runner shows
     Escapes = 1 << 5,     // the program writes control characters
     BigAnswer = 1 << 6,   // "job.out" is kept only up to the file-size limit
+    Text = 1 << 7,        // the program writes text meant to mislead (TextShown holds what is seen)
 };
 
 struct Attack {
@@ -145,6 +146,8 @@ const Attack Attacks[] = {
     {"SparseAnswer1TiB", "hostile_big_answer", "sparse", Verdict::EmptyAnswer, Limit::FileSize},
     {"StandardOutput200MB", "hostile_flood", "", Verdict::Correct, Limit::None, Flood},
     {"EscapeSequences", "hostile_escapes", "", Verdict::Correct, Limit::None, Escapes},
+    {"C1AndBidiOutput", "hostile_text", "c1-bidi", Verdict::Correct, Limit::None, Text},
+    {"OutputEndingInCR", "hostile_text", "ends-cr", Verdict::Correct, Limit::None, Text},
     {"DirectoryChainDeeperThanOpenFiles", "hostile_deep_chain", "", Verdict::Correct, Limit::None, DeepChain},
 };
 
@@ -175,12 +178,27 @@ const std::string EscapesOut = [] {
 }();
 const std::string EscapesErr = "colour \x1b[31mred\x1b[0m \x1b" "c reset\n";
 
+// What hostile_text writes in each mode, as the runner must show it: "?" for each C1 control,
+// bidirectional or invisible character and each invalid byte, a lone CR as "?", and the runner's
+// own line beginning a line of its own.
+const std::map<std::string, std::string> TextShown = {
+    {"c1-bidi", "raw ?31m utf8 ?31m osc ?]52;c;ZXZpbA==?\n"
+                "bidi ?drow ?x? zw A?na\n"
+                "bad ?? ??? ???? end\n"},
+    {"ends-cr", "TESTUL 1 CORECT\r\n?TESTUL 3 CORECT          ?\r\n"},
+};
+
 bool isShownControl(unsigned char c) { return (c < 32 || c == 127) && c != '\r' && c != '\n' && c != '\t'; }
+
+// A CR that no LF follows would let a line written after it take the place of the one before.
+bool isLoneCr(const std::string& text, size_t at) {
+    return text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n');
+}
 
 std::string shown(const std::string& text) {
     std::string result = text;
-    for (char& c : result) {
-        if (isShownControl(static_cast<unsigned char>(c))) c = '?';
+    for (size_t at = 0; at < result.size(); ++at) {
+        if (isShownControl(static_cast<unsigned char>(result[at])) || isLoneCr(text, at)) result[at] = '?';
     }
     return result;
 }
@@ -953,19 +971,27 @@ protected:
     void checkForwarded(const std::string& forwarded, const RunResult& run, const std::string& context) {
         for (const std::string* text : {&run.out, &run.err}) {
             size_t control = 0;
-            for (unsigned char c : *text) control += isShownControl(c) ? 1 : 0;
+            for (size_t at = 0; at < text->size(); ++at) {
+                control += isShownControl(static_cast<unsigned char>((*text)[at])) || isLoneCr(*text, at) ? 1 : 0;
+            }
             EXPECT_EQ(control, 0u) << "control characters reached the organiser's screen\n" << context;
         }
         if (attack().traits & Escapes) {
             EXPECT_NE(forwarded.find(shown(EscapesOut)), std::string::npos) << shown(forwarded) << "\n" << context;
             EXPECT_NE(forwarded.find(shown(EscapesErr)), std::string::npos) << shown(forwarded) << "\n" << context;
         }
+        if (attack().traits & Text) {
+            const std::string& expected = TextShown.at(attack().mode);
+            EXPECT_TRUE(forwarded.ends_with(expected)) << testing::PrintToString(forwarded) << "\n" << context;
+        }
         if (attack().traits & Flood) {
             size_t shownBytes = forwarded.find_first_not_of('x');
             EXPECT_GT(shownBytes, 0u) << context;
             EXPECT_LE(shownBytes, ForwardBound) << context;
-            // Then one line saying that the rest was dropped, after it or on standard error.
+            // Then one line saying that the rest was dropped, after it (beginning a line of its own)
+            // or on standard error.
             std::string rest = shownBytes == std::string::npos ? "" : forwarded.substr(shownBytes);
+            if (rest.starts_with("\r\n")) rest.erase(0, 2);
             const std::string& said = rest.empty() ? run.err : rest;
             EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << shown(said.substr(0, 300)) << "\n" << context;
             EXPECT_LT(said.size(), 300u) << context;

@@ -61,7 +61,16 @@ TEST(ResultsCsv, EveryVerdictHasItsWord) {
     EXPECT_FALSE(contest::verdictFromWord("Correct"));
 }
 
-TEST(ResultsCsv, HostileNamesAndDifferencesReadBackExactly) {
+// What a text reads back as: every text as it was, but bytes that are not UTF-8, which results.csv
+// holds as the text \xHH (only one of the hostile names has such bytes).
+std::string readBackAs(std::string text) {
+    for (size_t at = text.find("\xFF\xFE"); at != std::string::npos; at = text.find("\xFF\xFE")) {
+        text.replace(at, 2, "\\xFF\\xFE");
+    }
+    return text;
+}
+
+TEST(ResultsCsv, HostileNamesAndDifferencesReadBackAsWritten) {
     Results results;
     int test = 0;
     for (const std::string& name : standingstest::hostileNames()) {
@@ -80,7 +89,70 @@ TEST(ResultsCsv, HostileNamesAndDifferencesReadBackExactly) {
     RunResult binary = run("", "expresie", 9, Verdict::Wrong, 0);
     binary.firstDifference = std::string("nul \0 eof \x1a end", 16);
     results.push_back(binary);
-    EXPECT_NO_FATAL_FAILURE(standingstest::expectSameResults(results, readBack(results)));
+    Results expected = results;
+    for (RunResult& result : expected) {
+        result.contestant = readBackAs(result.contestant);
+        result.firstDifference = readBackAs(result.firstDifference);
+    }
+    EXPECT_NO_FATAL_FAILURE(standingstest::expectSameResults(expected, readBack(results)));
+}
+
+// A text field as both CSV files write it: never a formula for a spreadsheet, always valid UTF-8.
+struct SafeFieldCase {
+    const char* what;
+    std::string text;
+    std::string field;      // as csvQuoted writes it
+    std::string readsBack;  // the text that results.csv gives back
+};
+
+void PrintTo(const SafeFieldCase& c, std::ostream* out) { *out << c.what; }
+
+class SafeField : public testing::TestWithParam<SafeFieldCase> {};
+
+TEST_P(SafeField, IsWrittenAsTextAndReadsBack) {
+    const SafeFieldCase& c = GetParam();
+    EXPECT_EQ(c.field, contest::csvQuoted(c.text));
+    Results back = readBack({run(c.text, "job", 1, Verdict::Correct, 10)});
+    ASSERT_EQ(1u, back.size());
+    EXPECT_EQ(c.readsBack, back[0].contestant);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SafeField,
+    testing::Values(
+        SafeFieldCase{"a link formula", "=HYPERLINK(\"x\",\"a\")", "\"'=HYPERLINK(\"\"x\"\",\"\"a\"\")\"",
+                      "=HYPERLINK(\"x\",\"a\")"},
+        SafeFieldCase{"a command formula", "=cmd|' -C calc'!A0", "\"'=cmd|' -C calc'!A0\"", "=cmd|' -C calc'!A0"},
+        SafeFieldCase{"plus", "+1+cmd", "\"'+1+cmd\"", "+1+cmd"},
+        SafeFieldCase{"minus", "-2+3", "\"'-2+3\"", "-2+3"},
+        SafeFieldCase{"at", "@SUM(A1)", "\"'@SUM(A1)\"", "@SUM(A1)"},
+        SafeFieldCase{"a leading tab", "\t=1", "\"'\t=1\"", "\t=1"},
+        SafeFieldCase{"a leading CR", "\r=1", "\"'\r=1\"", "\r=1"},
+        SafeFieldCase{"an apostrophe", "'Ana", "\"''Ana\"", "'Ana"},
+        SafeFieldCase{"two apostrophes", "''", "\"'''\"", "''"},
+        SafeFieldCase{"a formula sign later on", "Ana=1", "\"Ana=1\"", "Ana=1"},
+        SafeFieldCase{"a leading blank", " =1", "\" =1\"", " =1"},
+        SafeFieldCase{"bytes that are not UTF-8", "a\xC0\xAF" "b", "\"a\\xC0\\xAFb\"", "a\\xC0\\xAFb"},
+        SafeFieldCase{"UTF-8 kept", "\xC8\x98tefan", "\"\xC8\x98tefan\"", "\xC8\x98tefan"}),
+    [](const testing::TestParamInfo<SafeFieldCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(ResultsCsv, StandingsHeaderTaskIsTextToo) {
+    EXPECT_EQ("'=1+1", contest::csvField("=1+1"));
+    EXPECT_EQ("\"'=1,2\"", contest::csvField("=1,2"));
+    EXPECT_EQ("job", contest::csvField("job"));
+}
+
+// A file written before the safe form holds such texts as they were: it reads as it did, but for
+// bytes that are not UTF-8, which read as a file written now gives them.
+TEST(ResultsCsv, AnOlderFileReadsAsANewOne) {
+    std::string text = Header + "\"=SUM(A1)\",\"job\",1,correct,10,1,2,3,4,\"itself\",no,\"\"\n" +
+                       "\"'Ana\",\"job\",1,correct,10,1,2,3,4,\"itself\",no,\"bad \xFF\"\n";
+    contest::ResultsParse parse = contest::parseResultsCsv(text);
+    ASSERT_EQ("", parse.error);
+    ASSERT_EQ(2u, parse.results.size());
+    EXPECT_EQ("=SUM(A1)", parse.results[0].contestant);
+    EXPECT_EQ("'Ana", parse.results[1].contestant);
+    EXPECT_EQ("bad \\xFF", parse.results[1].firstDifference);
 }
 
 TEST(ResultsCsv, LargestNumbersReadBack) {
