@@ -18,6 +18,12 @@ struct GroupFacts {
     bool processesReached = false;  // a new process was refused
 };
 
+// The controllers of a run's group: memory, pids and cpuacct, which the group needs, then cpu (the
+// box's weight: one CPU's, as one process of nice 0) and cpuset (its one CPU), each used where
+// the system mounts it; cpu only where the kernel's grouping by session does not already weigh
+// the box as one.
+inline constexpr int GroupControllers = 5;
+
 class Cgroup {
 public:
     // No group (present() false) when the runner is not root or a controller is missing.
@@ -27,15 +33,20 @@ public:
     Cgroup& operator=(const Cgroup&) = delete;
 
     bool present() const { return present_; }
-    // The three cgroup.procs files, for the program's process to join.
+    // The cgroup.procs files, for the program's process to join (-1 for a controller not used).
     const int* procs() const { return procs_; }
+    // Holds the group to the one CPU (and the memory nodes the system has), where the cpuset
+    // controller is mounted; before the program joins.
+    void holdTo(int cpu);
     GroupFacts facts() const;
     void remove();
 
 private:
     bool present_ = false;
-    std::string paths_[3];
-    int procs_[3] = {-1, -1, -1};
+    void leave(int controller);
+
+    std::string paths_[GroupControllers];
+    int procs_[GroupControllers] = {-1, -1, -1, -1, -1};
 };
 
 }  // namespace runner
