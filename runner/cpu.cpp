@@ -1,5 +1,6 @@
 #include "cpu.h"
 
+#include "failure.h"
 #include "numbers.h"
 #include "stop.h"
 
@@ -59,7 +60,7 @@ int64_t numberAt(const std::string& text, size_t& at) {
 void readStat(CpuReading& reading, bool busyToo) {
     std::string text;
     int err = 0;
-    if (!readKernelFile("/proc/stat", text, err)) kit::systemError(err, kit::Operation::Read);
+    if (!readKernelFile("/proc/stat", text, err)) kitFailed("citirea timpilor procesoarelor (/proc/stat)", err);
     static const int64_t NsPerTick = 1'000'000'000 / ::sysconf(_SC_CLK_TCK);
     for (size_t at = text.find("\ncpu"); at != std::string::npos; at = text.find("\ncpu", at)) {
         at += 4;
@@ -92,14 +93,14 @@ bool readGroupRoot(CpuReading& reading) {
 
 int64_t runnerProcessorNs() {
     timespec now{};
-    if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) != 0) kit::systemError(errno, kit::Operation::ControlProcess);
+    if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) != 0) kitFailed("timpul de procesor al runner-ului", errno);
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
 
 cpu_set_t runnerAffinity() {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0) kit::systemError(errno, kit::Operation::ControlProcess);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) kitFailed("procesoarele pe care poate rula runner-ul", errno);
     return set;
 }
 
@@ -124,7 +125,7 @@ int onlyCpuOf(const cpu_set_t& set) {
 // program's affinity.
 int whereTheRunnerRuns(const cpu_set_t& affinity) {
     int cpu = ::sched_getcpu();
-    if (cpu < 0) kit::systemError(errno, kit::Operation::ControlProcess);
+    if (cpu < 0) kitFailed("procesorul pe care ruleaza runner-ul", errno);
     return cpu < MaxCpus && CPU_ISSET(cpu, &affinity) ? cpu : onlyCpuOf(affinity);
 }
 

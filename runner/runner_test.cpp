@@ -1192,10 +1192,13 @@ int idlestCpu(int& idlePercent) {
     return best;
 }
 
-// A process that computes on the CPU given until it is killed.
+// A process that computes on the CPU given until it is killed. In a session of its own: where the
+// kernel groups processes by session, it then weighs as much as the box there, not as a share of
+// the test's session, whose other processes compute elsewhere.
 pid_t busyOn(int cpu) {
     pid_t pid = fork();
     if (pid == 0) {
+        if (setsid() < 0) _exit(1);
         cpu_set_t one;
         CPU_ZERO(&one);
         CPU_SET(cpu, &one);
@@ -1214,7 +1217,7 @@ struct WaitRow {
 
 class WaitTest : public RunnerTest, public testing::WithParamInterface<WaitRow> {};
 
-// The program computes 400 ms on the CPU named by KIT_CPU, an idle one: alone, its wait is near
+// The program computes 400 ms on the CPU named by KIT_CPU, the idlest: alone, its wait is near
 // 0, however many processes it computes on; beside a busy process it gets about half its CPU,
 // and the other half is its wait. Alone is tried up to three times, since on a shared machine
 // another process may come to that CPU meanwhile.
@@ -1226,7 +1229,10 @@ TEST_P(WaitTest, CountsOnlyWhatRanOutsideTheBox) {
     for (int attempt = 1; attempt <= 3; ++attempt) {
         int idlePercent = 0;
         int cpu = idlestCpu(idlePercent);
-        if (idlePercent < 80) GTEST_SKIP() << "no CPU of the test's is idle enough (at best " << idlePercent << "%)";
+        // Beside the busy process, whatever else runs there only adds to the wait.
+        if (!row.sharedCpu && idlePercent < 80) {
+            GTEST_SKIP() << "no CPU of the test's is idle enough (at best " << idlePercent << "%)";
+        }
         options.environment = {"KIT_RUN_RECORD=" + (root_ / "record").string(), "KIT_CPU=" + std::to_string(cpu),
                                "RUNNER_MODE=compute", "RUNNER_COMPUTE_MS=400",
                                "RUNNER_PROCESSES=" + std::to_string(row.processes)};
