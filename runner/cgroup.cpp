@@ -62,33 +62,20 @@ int64_t numberIn(const std::string& text, std::string_view key = {}) {
 constexpr std::string_view GroupPrefix = "kit-runner-";
 
 // Whether the box already weighs as one process of nice 0 on its CPU without a group of the cpu
-// controller: the kernel groups the processes of a session (the program's own, and the filter
-// refuses any other) as one where its automatic grouping is on, for processes of the root of that
-// controller's hierarchy. There a group would add only its cost.
+// controller: where the kernel groups processes by session, the box is one group (its session:
+// the program's own, and the filter refuses any other; or, in a group of that controller other
+// than its root, the runner's group, which weighs as its cpu.shares). There a group would add
+// only its cost.
 bool weighsAsOneAlready() {
-    if (readText("/proc/sys/kernel/sched_autogroup_enabled").rfind("1", 0) != 0) return false;
-    std::string groups = readText("/proc/self/cgroup");
-    std::string_view rest = groups;
-    while (!rest.empty()) {
-        std::string_view line = rest.substr(0, rest.find('\n'));
-        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
-        size_t first = line.find(':'), second = line.find(':', first + 1);
-        if (first == std::string_view::npos || second == std::string_view::npos) continue;
-        std::string_view controllers = line.substr(first + 1, second - first - 1);
-        for (std::string_view names = controllers; !names.empty();) {
-            std::string_view name = names.substr(0, names.find(','));
-            names.remove_prefix(std::min(names.size(), name.size() + 1));
-            if (name == "cpu") return line.substr(second + 1) == "/";
-        }
-    }
-    return false;
+    return readText("/proc/sys/kernel/sched_autogroup_enabled").rfind("1", 0) == 0;
 }
 
 // The groups of runners that were killed outright (SIGKILL) are left behind, empty: each run
-// removes those whose runner is gone, in every controller on its own (a group busy for a moment
-// in one may be gone from the others already).
-void removeStaleGroups(const char* controller) {
-    DIR* listing = ::opendir(controller);
+// removes those whose runner is gone. The pids listing finds the groups every runner makes
+// together; those of cpu and cpuset are looked for on their own too, since a runner that does not
+// make them removes only the others.
+void removeStaleGroups(int listed, bool ofEveryController) {
+    DIR* listing = ::opendir(Controllers[listed]);
     if (listing == nullptr) return;
     while (dirent* entry = ::readdir(listing)) {
         std::string_view name = entry->d_name;
@@ -97,16 +84,21 @@ void removeStaleGroups(const char* controller) {
         process.append(name.substr(GroupPrefix.size()));
         struct stat st {};
         if (::stat(process.c_str(), &st) == 0) continue;
-        std::string path = controller;
-        path += '/';
-        path.append(name);
-        ::rmdir(path.c_str());
+        for (int i = 0; i < GroupControllers; ++i) {
+            if (i != listed && !ofEveryController) continue;
+            std::string path = Controllers[i];
+            path += '/';
+            path.append(name);
+            ::rmdir(path.c_str());
+        }
     }
     ::closedir(listing);
 }
 
 void removeStaleGroups() {
-    for (const char* controller : Controllers) removeStaleGroups(controller);
+    removeStaleGroups(Pids, true);
+    removeStaleGroups(Cpu, false);
+    removeStaleGroups(Cpuset, false);
 }
 
 }  // namespace
@@ -125,6 +117,10 @@ Cgroup::Cgroup(const Limits& limits, bool wanted) {
         struct stat st {};
         if (i >= NeededControllers && ::stat(Controllers[i], &st) != 0) continue;
         if (i == Cpu && weighsAsOneAlready()) continue;
+        if (i == Cpuset) {
+            cpusetHere_ = true;  // the group of the CPU, once it is known (holdTo)
+            continue;
+        }
         paths_[i] = Controllers[i] + name;
         if (::mkdir(paths_[i].c_str(), 0700) != 0 && errno != EEXIST) {
             if (i >= NeededControllers) {
@@ -141,26 +137,36 @@ Cgroup::Cgroup(const Limits& limits, bool wanted) {
                  writeText(paths_[Pids] + "/pids.max", kit::formatInteger(limits.processes));
     if (!paths_[Cpu].empty() && !writeText(paths_[Cpu] + "/cpu.shares", OneCpuWeight)) leave(Cpu);
     for (int i = 0; i < GroupControllers && ready; ++i) {
-        if (paths_[i].empty() || i == Cpuset) continue;  // the cpuset is opened once it holds a CPU
+        if (paths_[i].empty()) continue;
         procs_[i] = ::open((paths_[i] + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC);
         if (procs_[i] < 0) ready = false;
     }
     if (!ready) remove();
 }
 
-// A cpuset takes no process before it has CPUs and memory nodes; a system that refuses them
-// leaves the box to its affinity alone. A group of one CPU has nothing to balance: taken out of
-// the balancing before it gets its CPU, neither that nor its removal makes the kernel build its
-// scheduling domains again.
+// The box's cpuset is the group of its CPU, "kit-cpu-N", kept from run to run: it holds no
+// process between runs, and a run only opens it. The first run on that CPU makes it under the
+// run's own name, gives it the CPU and the system's memory nodes, and only then renames it, so
+// that no run ever finds one not yet ready; a run that loses that race to another lets go of its
+// own. A group of one CPU has nothing to balance: taken out of the balancing before it gets its
+// CPU, it never makes the kernel build its scheduling domains again. A system that refuses any
+// of it leaves the box to its affinity alone.
 void Cgroup::holdTo(int cpu) {
-    if (!present_ || paths_[Cpuset].empty()) return;
+    if (!present_ || !cpusetHere_) return;
+    std::string group = std::string(Controllers[Cpuset]) + "/kit-cpu-" + kit::formatInteger(cpu);
+    procs_[Cpuset] = ::open((group + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC);
+    if (procs_[Cpuset] >= 0 || errno != ENOENT) return;
+    std::string own = std::string(Controllers[Cpuset]) + "/" + std::string(GroupPrefix) + kit::formatInteger(::getpid());
     std::string nodes = readText(std::string(Controllers[Cpuset]) + "/cpuset.mems");
     while (!nodes.empty() && (nodes.back() == '\n' || nodes.back() == ' ')) nodes.pop_back();
-    bool held = !nodes.empty() && writeText(paths_[Cpuset] + "/cpuset.sched_load_balance", "0") &&
-                writeText(paths_[Cpuset] + "/cpuset.mems", nodes) &&
-                writeText(paths_[Cpuset] + "/cpuset.cpus", kit::formatInteger(cpu));
-    if (held) procs_[Cpuset] = ::open((paths_[Cpuset] + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC);
-    if (procs_[Cpuset] < 0) leave(Cpuset);
+    bool made = !nodes.empty() && ::mkdir(own.c_str(), 0755) == 0;
+    bool ready = made && writeText(own + "/cpuset.sched_load_balance", "0") && writeText(own + "/cpuset.mems", nodes) &&
+                 writeText(own + "/cpuset.cpus", kit::formatInteger(cpu));
+    if (!ready || ::rename(own.c_str(), group.c_str()) != 0) {
+        if (made) ::rmdir(own.c_str());
+        if (!ready) return;
+    }
+    procs_[Cpuset] = ::open((group + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC);
 }
 
 void Cgroup::leave(int controller) {

@@ -19,9 +19,9 @@ struct GroupFacts {
 };
 
 // The controllers of a run's group: memory, pids and cpuacct, which the group needs, then cpu (the
-// box's weight: one CPU's, as one process of nice 0) and cpuset (its one CPU), each used where
-// the system mounts it; cpu only where the kernel's grouping by session does not already weigh
-// the box as one.
+// box's weight: one CPU's, as one process of nice 0) and cpuset (its one CPU: a group of that
+// CPU's, kept from run to run), each used where the system mounts it; cpu only where the
+// kernel's grouping by session does not already weigh the box as one.
 inline constexpr int GroupControllers = 5;
 
 class Cgroup {
@@ -35,14 +35,15 @@ public:
     bool present() const { return present_; }
     // The cgroup.procs files, for the program's process to join (-1 for a controller not used).
     const int* procs() const { return procs_; }
-    // Holds the group to the one CPU (and the memory nodes the system has), where the cpuset
-    // controller is mounted; before the program joins.
+    // Where the cpuset controller is mounted, the program joins the cpuset of its one CPU (made
+    // once, kept for the next runs); before the program's start.
     void holdTo(int cpu);
     GroupFacts facts() const;
     void remove();
 
 private:
     bool present_ = false;
+    bool cpusetHere_ = false;
     void leave(int controller);
 
     std::string paths_[GroupControllers];
