@@ -153,6 +153,19 @@ int joinCgroups(const Lockdown& plan) {
     return 0;
 }
 
+// The program's one CPU, and no way to a higher priority than the organiser's processes there:
+// real-time scheduling and a lower nice value need these limits (or a capability it has not).
+int holdToOneCpu(const Lockdown& plan) {
+    if (plan.cpu < 0) return 0;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(plan.cpu, &one);
+    if (::sched_setaffinity(0, sizeof one, &one) != 0) return errno;
+    int err = setLimit(RLIMIT_RTPRIO, 0);
+    if (err == 0) err = setLimit(RLIMIT_NICE, 0);
+    return err;
+}
+
 int useStandardFiles(const Lockdown& plan) {
     int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null < 0) return errno;
@@ -190,6 +203,13 @@ int clearCapabilities() {
     return ::syscall(SYS_capset, &header, data) == 0 ? 0 : errno;
 }
 
+// The box stays on its one CPU and is one scheduling group there: no wider affinity, and no
+// session of its own for any of its processes (the program's own is made before the filter).
+void addSchedulingRules(FilterBuilder& f) {
+    f.onCall(__NR_sched_setaffinity, Refuse(EPERM));
+    f.onCall(__NR_setsid, Refuse(EPERM));
+}
+
 int filterSystemCalls() {
     return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filterProgram, 0, 0) == 0 ? 0 : errno;
 }
@@ -215,6 +235,7 @@ void prepareSystemCallFilter() {
     f.onCallWithBits(__NR_unshare, 0, CLONE_NEWUSER, Refuse(EPERM));
     f.onCallWithValue(__NR_ioctl, 1, TIOCSTI, Refuse(EPERM));
     f.onCallWithValue(__NR_ioctl, 1, TIOCLINUX, Refuse(EPERM));
+    addSchedulingRules(f);
     f.add(BPF_STMT(BPF_RET | BPF_K, Allow));
     filterProgram.len = f.size();
     filterProgram.filter = filterCode;
@@ -223,7 +244,8 @@ void prepareSystemCallFilter() {
 
 int lockDown(const Lockdown& plan) {
     if (::setsid() < 0) return errno;
-    int err = useStandardFiles(plan);
+    int err = holdToOneCpu(plan);
+    if (err == 0) err = useStandardFiles(plan);
     if (err == 0 && ::chdir(plan.directory) != 0) err = errno;
     if (err == 0) err = joinCgroups(plan);
     if (err == 0) err = setLimits(plan);

@@ -6,9 +6,12 @@
 // organiser's session key ring is inherited), typing into a terminal (TIOCSTI, TIOCLINUX) should
 // one ever be reached, new user namespaces (where a limit of the box's own user namespace does
 // not already refuse them), and system calls of another architecture, which a filter by number
-// would not see.
+// would not see. And the calls that would reach past the box's one CPU or its one scheduling
+// weight: a wider affinity, and a session of its own (each session is a scheduling group of
+// its own where the kernel groups by session), once the program's own session is made.
 #pragma once
 
+#include "cgroup.h"
 #include "settings.h"
 
 #include <sys/types.h>
@@ -26,7 +29,8 @@ struct Lockdown {
     int ruleset = -1;             // Landlock, -1 for none
     int output = -1;              // standard output and error: the keeper's pipe
     const char* directory = nullptr;  // the working directory
-    int cgroupProcs[3] = {-1, -1, -1};  // cgroup.procs files to join, -1 for none
+    int cgroupProcs[GroupControllers] = {-1, -1, -1, -1, -1};  // cgroup.procs files to join, -1 for none
+    int cpu = -1;                 // the one CPU the program runs on
 };
 
 // Every step in order; 0, or the errno of the step that failed. Only system calls: it runs in a

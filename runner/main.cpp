@@ -30,6 +30,7 @@
 #include "box.h"
 #include "cgroup.h"
 #include "failure.h"
+#include "cpu.h"
 #include "keeper.h"
 #include "landlock.h"
 #include "lockdown.h"
@@ -133,10 +134,13 @@ struct RunPlace {
     std::unique_ptr<Workspace> workspace;  // without a box only
     int ruleset = -1;                       // Landlock without a box
 
-    RunPlace(const Settings& settings, const kit::ProgramFile& contestant, long landlock)
+    RunPlace(const Settings& settings, const kit::ProgramFile& contestant, long landlock, BoxCpu& cpu)
         : box(settings, contestant, landlock),
           // Made while the box's first process builds the root.
           cgroup(settings.limits, box.kind() != BoxKind::None) {
+        // Meanwhile too: the interference is counted from here, and the group held to the CPU.
+        cpu.startWatch();
+        cgroup.holdTo(cpu.cpu());
         box.waitUntilBuilt();
         if (box.error() != 0) kitFailed(box.failedStep(), box.failedError());
         if (box.kind() != BoxKind::None) {
@@ -158,8 +162,9 @@ struct RunPlace {
 };
 
 // The limits and the files of the program's own process.
-Lockdown lockdownFor(const Settings& settings, const RunPlace& place, const ProgramOutput& output) {
+Lockdown lockdownFor(const Settings& settings, const RunPlace& place, const ProgramOutput& output, int cpu) {
     Lockdown lockdown;
+    lockdown.cpu = cpu;
     lockdown.limits = settings.limits;
     // Where a control group holds the box's total memory, that total is the limit a program meets
     // (and the record can name); the address space of each process is then held at twice it, a
@@ -172,7 +177,9 @@ Lockdown lockdownFor(const Settings& settings, const RunPlace& place, const Prog
     // runner it would take in every process of the organiser's user.
     lockdown.countProcesses = !place.cgroup.present() && place.box.kind() != BoxKind::None;
     lockdown.extraProcesses = place.box.kind() == BoxKind::UserNamespace ? 1 : 0;  // the box's first process
-    for (int i = 0; i < 3; ++i) lockdown.cgroupProcs[i] = place.cgroup.present() ? place.cgroup.procs()[i] : -1;
+    for (int i = 0; i < GroupControllers; ++i) {
+        lockdown.cgroupProcs[i] = place.cgroup.present() ? place.cgroup.procs()[i] : -1;
+    }
     if (!place.boxed()) {
         lockdown.directory = place.workspace->path().c_str();
         lockdown.ruleset = place.ruleset;
@@ -199,10 +206,11 @@ struct Ended {
 
 // Everything the program started ends with the box (or by the sweep where there is none); the
 // program is waited for first, since the box's first process can end only after it.
-Ended endEverything(RunPlace& place, const Started& started) {
+Ended endEverything(RunPlace& place, const Started& started, BoxCpu& cpu) {
     Ended ended;
     if (!place.boxed()) endProgram(started.pidfd);
     place.box.end();
+    cpu.endWatch();  // while the kernel ends the box
     ended.program = reapChild(started.pidfd, ended.exit);
     ended.orphans = place.box.reapFirstProcess();
     if (!place.boxed()) sweepLeftovers();
@@ -238,12 +246,13 @@ bool bringBack(const Settings& settings, RunPlace& place) {
                          : place.workspace->bringBackAnswer();
 }
 
-RunFacts factsOf(const WatchOutcome& watched, const Ended& ended, const GroupFacts& group, bool privateFull,
-                 bool broughtBack, const std::string& confinement) {
+RunFacts factsOf(const WatchOutcome& watched, const Ended& ended, const GroupFacts& group, const BoxCpu& cpu,
+                 bool privateFull, bool broughtBack, const std::string& confinement) {
     RunFacts facts;
     facts.ticks = watched.ticks;
     facts.wallMs = watched.wallMs;
     facts.cpuMs = group.cpuMs > 0 ? group.cpuMs : ended.program.cpuMs + ended.orphans.cpuMs;
+    facts.waitMs = cpu.waitMs(facts.wallMs, facts.cpuMs);
     facts.memoryKib = group.peakKib > 0 ? group.peakKib : std::max(ended.program.peakKib, ended.orphans.peakKib);
     facts.bySignal = ended.exit.bySignal;
     facts.exitValue = ended.exit.value;
@@ -260,6 +269,7 @@ int main(int argc, char** argv) {
     kit::Arguments args(argc, argv);
     Settings settings = settingsFromEnvironment();
     recordKitFailuresTo(settings.runRecord);
+    BoxCpu cpu(settings);
     // Waiting for another runner, this one may still be ended by any signal.
     ContestLock lock;
     Keeper keeper;
@@ -273,18 +283,18 @@ int main(int argc, char** argv) {
 
     long landlock = landlockVersion();
     prepareSystemCallFilter();
-    RunPlace place(settings, contestant, landlock);
+    RunPlace place(settings, contestant, landlock, cpu);
     std::string confinement = confinementOf(place.box, landlock, place.cgroup.present());
     noteConfinement(confinement);
     ProgramOutput output;
-    Lockdown lockdown = lockdownFor(settings, place, output);
+    Lockdown lockdown = lockdownFor(settings, place, output, cpu.cpu());
     kit::ArgumentVector arguments({args.at(1)});
 
     keeper.arm();
     Started started = startProgram(place, contestant, arguments, lockdown);
     if (started.error != 0) failedStart(settings, place, started, confinement);
     WatchOutcome watched = keeper.watch(started.pidfd, output);
-    Ended ended = endEverything(place, started);
+    Ended ended = endEverything(place, started, cpu);
     output.takeToEnd();
     if (watched.how == Watch::Terminate) {
         clearAway(place);
@@ -297,7 +307,7 @@ int main(int argc, char** argv) {
     GroupFacts group = place.cgroup.facts();
     clearAway(place);
     if (!settings.runRecord.empty()) {
-        writeRunRecord(settings.runRecord, factsOf(watched, ended, group, privateFull, broughtBack, confinement));
+        writeRunRecord(settings.runRecord, factsOf(watched, ended, group, cpu, privateFull, broughtBack, confinement));
     }
 
     output.show();

@@ -19,7 +19,8 @@ std::string number(int64_t value) { return kit::formatInteger(static_cast<long l
 
 bool writeRunRecord(const std::string& path, const RunFacts& facts, bool stopOnFailure) {
     std::string text = line("ticks", number(facts.ticks)) + line("wall-ms", number(facts.wallMs)) +
-                       line("cpu-ms", number(facts.cpuMs)) + line("memory-kib", number(facts.memoryKib)) +
+                       line("cpu-ms", number(facts.cpuMs)) + line("wait-ms", number(facts.waitMs)) +
+                       line("memory-kib", number(facts.memoryKib)) +
                        line(facts.bySignal ? "exit-signal" : "exit-status", number(facts.exitValue)) +
                        line("ended-by", facts.endedBy) +
                        line("answer", facts.answerBroughtBack ? "brought-back" : "absent") +

@@ -57,6 +57,7 @@ struct Options {
     bool ownIdOnly = false;                 // in a user namespace that maps only the runner's own id, as root
     bool withoutDevices = false;            // an empty /dev (a mount namespace of the test's own)
     int freeFiles = 0;                      // descriptors the runner may open beyond those it inherits, 0: any
+    std::vector<int> cpus;                  // the runner's affinity, when not empty
 };
 
 constexpr uid_t Nobody = 65534;
@@ -242,6 +243,12 @@ protected:
             // it must not reach the program.
             if (open(".", O_RDONLY | O_DIRECTORY) < 0) _exit(122);
             if (options.asNobody && (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)) _exit(124);
+            if (!options.cpus.empty()) {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                for (int cpu : options.cpus) CPU_SET(cpu, &set);
+                if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(125);
+            }
             // As uid 65534, the namespace that refuses nested ones is made by that user.
             if (options.withoutNamespaces) refuseUserNamespaces(sync);
             if (options.ownIdOnly && !mapOnlyOwnId()) _exit(125);
@@ -824,10 +831,10 @@ TEST_P(RunRecordTest, NamesHowTheProgramEnded) {
     run({contestant, "3", "ana", "3"}, options);
     std::string record = readWhole(root_ / "record");
     std::vector<std::string> keys = recordKeys(record);
-    ASSERT_EQ(keys.size(), 8u) << record;
+    ASSERT_EQ(keys.size(), 9u) << record;
     std::string exitKey = std::string(row.exit).substr(0, std::string(row.exit).find(':'));
-    EXPECT_EQ(keys, (std::vector<std::string>{"ticks", "wall-ms", "cpu-ms", "memory-kib", exitKey, "ended-by",
-                                               "answer", "confinement"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"ticks", "wall-ms", "cpu-ms", "wait-ms", "memory-kib", exitKey,
+                                               "ended-by", "answer", "confinement"}));
     // A root runner holds the box in a control group wherever the controllers are mounted.
     bool grouped = recordValue(record, "confinement").find("cgroup") != std::string::npos;
     if (geteuid() == 0 && testsupport::cgroupsHere() && std::string(row.endedBy) != "not-started") {
@@ -1138,5 +1145,204 @@ INSTANTIATE_TEST_SUITE_P(Runner, BesideTest, testing::Values(
 #endif
     BesideRow{"ClosedChainDeeperThanAnyPath", "chain", "2\r\n"}),
     rowName<BesideRow>);
+
+}  // namespace
+
+namespace {
+
+// The box's one CPU, and the time something else took it from the program (wait-ms).
+
+std::vector<int> testCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+    }
+    return cpus;
+}
+
+// Each CPU's idle ticks (/proc/stat), by CPU number.
+std::map<int, long long> idleTicks() {
+    std::map<int, long long> idle;
+    std::istringstream stat(readWhole("/proc/stat"));
+    for (std::string line; std::getline(stat, line);) {
+        if (line.rfind("cpu", 0) != 0 || line.size() < 4 || !std::isdigit(static_cast<unsigned char>(line[3]))) continue;
+        std::istringstream fields(line.substr(3));
+        int cpu = 0;
+        long long user = 0, nice = 0, system = 0, ticks = 0;
+        if (fields >> cpu >> user >> nice >> system >> ticks) idle[cpu] = ticks;
+    }
+    return idle;
+}
+
+// The CPU of the test's that was idle the longest over a third of a second, and how idle (0-100).
+int idlestCpu(int& idlePercent) {
+    std::map<int, long long> before = idleTicks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::map<int, long long> after = idleTicks();
+    int best = -1;
+    long long bestIdle = -1;
+    for (int cpu : testCpus()) {
+        long long idle = after[cpu] - before[cpu];
+        if (idle > bestIdle) best = cpu, bestIdle = idle;
+    }
+    idlePercent = static_cast<int>(bestIdle * 100 / (30 * sysconf(_SC_CLK_TCK) / 100));
+    return best;
+}
+
+// A process that computes on the CPU given until it is killed. In a session of its own: where the
+// kernel groups processes by session, it then weighs as much as the box there, not as a share of
+// the test's session, whose other processes compute elsewhere.
+pid_t busyOn(int cpu) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setsid() < 0) _exit(1);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(1);
+        volatile unsigned long sink = 0;
+        for (;;) sink = sink + 1;
+    }
+    return pid;
+}
+
+struct WaitRow {
+    const char* name;
+    int processes;      // of the program, sharing its computing
+    bool sharedCpu;     // a busy process of the test's on the program's CPU
+};
+
+class WaitTest : public RunnerTest, public testing::WithParamInterface<WaitRow> {};
+
+// The program computes 400 ms on the CPU named by KIT_CPU, the idlest: alone, its wait is near
+// 0, however many processes it computes on; beside a busy process it gets about half its CPU,
+// and the other half is its wait. Alone is tried up to three times, since on a shared machine
+// another process may come to that CPU meanwhile.
+TEST_P(WaitTest, CountsOnlyWhatRanOutsideTheBox) {
+    const WaitRow& row = GetParam();
+    SKIP_UNDER_SANITIZER();
+    Options options;
+    SKIP_UNLESS_BOXED(options);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        int idlePercent = 0;
+        int cpu = idlestCpu(idlePercent);
+        // Beside the busy process, whatever else runs there only adds to the wait.
+        if (!row.sharedCpu && idlePercent < 80) {
+            GTEST_SKIP() << "no CPU of the test's is idle enough (at best " << idlePercent << "%)";
+        }
+        options.environment = {"KIT_RUN_RECORD=" + (root_ / "record").string(), "KIT_CPU=" + std::to_string(cpu),
+                               "RUNNER_MODE=compute", "RUNNER_COMPUTE_MS=400",
+                               "RUNNER_PROCESSES=" + std::to_string(row.processes)};
+        pid_t busy = row.sharedCpu ? busyOn(cpu) : -1;
+        if (busy > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Outcome outcome = run({helper("runner_limits"), "3", "ana", "3"}, options);
+        if (busy > 0) kill(busy, SIGKILL), waitpid(busy, nullptr, 0);
+        EXPECT_EQ(outcome.status, 1) << outcome.out;
+        std::string record = readWhole(root_ / "record");
+        std::string waitText = recordValue(record, "wait-ms");
+        ASSERT_TRUE(std::regex_match(waitText, std::regex("[0-9]+"))) << record;
+        long wait = std::stol(waitText);
+        long wall = std::stol(recordValue(record, "wall-ms"));
+        long cpuMs = std::stol(recordValue(record, "cpu-ms"));
+        EXPECT_GE(cpuMs, 390) << record;
+        EXPECT_LE(wait, wall - cpuMs) << record;
+        if (row.sharedCpu) {
+            EXPECT_GE(wait * 3, wall) << record;
+            return;
+        }
+        if (wait <= std::max(20L, wall / 10)) return;
+        if (attempt == 3) ADD_FAILURE() << "three runs alone on an idle CPU, each with a wait: " << record;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, WaitTest, testing::Values(
+    WaitRow{"AloneOneProcess", 1, false},
+    WaitRow{"AloneSixtyTwoProcesses", 62, false},
+    WaitRow{"SharingItsCpuWithABusyProcess", 1, true}),
+    rowName<WaitRow>);
+
+struct CpuRow {
+    const char* name;
+    int runnerCpus;     // the runner's affinity: the first one or two CPUs of the test's
+    int named;          // KIT_CPU: -1 none, else an index into the test's CPUs
+    int status;
+    const char* program;  // the program's CPUs as indexes into the test's, "a|b" for either
+};
+
+class CpuChoiceTest : public RunnerTest, public testing::WithParamInterface<CpuRow> {};
+
+TEST_P(CpuChoiceTest, TheProgramRunsOnOneCpuOfTheRunners) {
+    const CpuRow& row = GetParam();
+    Options options;
+    SKIP_UNLESS_BOXED(options);
+    std::vector<int> cpus = testCpus();
+    if (cpus.size() < 2) GTEST_SKIP() << "the test may run on one CPU only";
+    options.cpus.assign(cpus.begin(), cpus.begin() + row.runnerCpus);
+    options.environment = {"RUNNER_MODE=cpus"};
+    if (row.named >= 0) options.environment.push_back("KIT_CPU=" + std::to_string(cpus[row.named]));
+    Outcome outcome = run({helper("runner_limits"), "3", "ana", "3"}, options);
+    EXPECT_EQ(outcome.status, row.status) << outcome.out;
+    if (row.status == 64) {
+        EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 1) << outcome.out;
+        EXPECT_FALSE(fs::exists(dir_ / "checker.txt"));
+        return;
+    }
+    std::string answer = readWhole(dir_ / "job.out");
+    std::vector<std::string> allowed;
+    for (char index : std::string(row.program)) {
+        if (index != '|') allowed.push_back("cpus " + std::to_string(cpus[index - 'a']) + "\r\n");
+    }
+    EXPECT_NE(std::find(allowed.begin(), allowed.end(), answer), allowed.end()) << answer;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, CpuChoiceTest, testing::Values(
+    CpuRow{"NamedByKitCpu", 2, 1, 1, "b"},
+    CpuRow{"TheRunnersOnlyCpu", 1, -1, 1, "a"},
+    CpuRow{"OneOfTheRunnersCpus", 2, -1, 1, "a|b"},
+    CpuRow{"KitCpuOutsideTheRunnersAffinity", 1, 1, 64, ""}),
+    rowName<CpuRow>);
+
+}  // namespace
+
+namespace {
+
+// The control groups of a root runner: none left after its run, and those of a runner killed
+// outright removed by the next run, in whichever controller they were left.
+const char* const GroupControllers[] = {"memory", "pids", "cpuacct", "cpu", "cpuset"};
+
+std::vector<std::string> groupsNamed(const std::string& name) {
+    std::vector<std::string> found;
+    for (const char* controller : GroupControllers) {
+        fs::path path = fs::path("/sys/fs/cgroup") / controller / name;
+        if (fs::exists(path)) found.push_back(path.string());
+    }
+    return found;
+}
+
+TEST_F(RunnerTest, LeavesNoControlGroupAndRemovesThoseOfRunnersGone) {
+    if (geteuid() != 0 || !testsupport::cgroupsHere()) GTEST_SKIP() << "needs root and the cgroup controllers";
+    // A pid that no process has now: a child's, once it has been waited for.
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    std::string stale = "kit-runner-" + std::to_string(gone);
+    std::vector<std::string> made;
+    for (const char* controller : {"pids", "cpuset"}) {
+        fs::path path = fs::path("/sys/fs/cgroup") / controller / stale;
+        if (fs::exists(path.parent_path()) && mkdir(path.c_str(), 0700) == 0) made.push_back(path.string());
+    }
+    ASSERT_FALSE(made.empty());
+    Options options;
+    options.environment = {"RUNNER_MODE=quick"};
+    pid_t runner = startRunner(dir_, {helper("runner_limits"), "3", "ana", "3"}, options);
+    Outcome outcome = finishRunner(runner, dir_, Clock::now(), options);
+    EXPECT_EQ(outcome.status, 1) << outcome.out;
+    EXPECT_EQ(groupsNamed(stale), std::vector<std::string>{});
+    EXPECT_EQ(groupsNamed("kit-runner-" + std::to_string(runner)), std::vector<std::string>{});
+    for (const std::string& path : made) rmdir(path.c_str());
+}
 
 }  // namespace

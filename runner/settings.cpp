@@ -48,6 +48,7 @@ Settings settingsFromEnvironment() {
     limits.openFiles = static_cast<int>(numberOf("KIT_OPEN_FILES", limits.openFiles, 8, 1 << 20));
     limits.stackBytes = mebibytes("KIT_STACK_MIB", limits.stackBytes, 1 << 20);
     settings.boxUid = static_cast<uid_t>(numberOf("KIT_BOX_UID", settings.boxUid, 1, 2147483646));
+    settings.cpu = static_cast<int>(numberOf("KIT_CPU", settings.cpu, 0, MaxCpus - 1));
     if (const char* record = std::getenv("KIT_RUN_RECORD")) settings.runRecord = record;
     return settings;
 }

@@ -14,6 +14,7 @@
 //   KIT_BOX_UID        60100     the user and group id the program runs under when the runner is
 //                                root (never 0)
 //   KIT_RUN_RECORD     (none)    a file that gets the run record (record.h)
+//   KIT_CPU            (chosen)  the one CPU of the box, one of the runner's affinity (cpu.h)
 //
 // A value that is not a whole number in range is refused with one line (exit status 64), as is
 // a task the kit does not know.
@@ -35,11 +36,15 @@ struct Limits {
     uint64_t stackBytes = 64ULL << 20;
 };
 
+// The CPUs a box may be given: those a cpu_set_t of the C library holds.
+inline constexpr int MaxCpus = 1024;
+
 struct Settings {
     std::string task = "job";
     Limits limits;
     uid_t boxUid = 60100;
     std::string runRecord;  // empty: no record
+    int cpu = -1;           // -1: chosen by the runner
 };
 
 // Reads the settings from the environment; a bad value stops the runner with its refusal.

@@ -15,6 +15,9 @@
 //   chain      answers "2", then leaves a chain of RUNNER_DEPTH directories, every hundredth
 //              and the deepest closed to itself (mode 0), with a closed file and a link to the
 //              directory RUNNER_LINK names
+//   compute    computes for RUNNER_COMPUTE_MS milliseconds of processor time in all, shared by
+//              RUNNER_PROCESSES processes (1 when not set) at once, then answers 2
+//   cpus       answers the CPUs it may run on, as "cpus 3,5"
 // A helper that finds itself outside any box or Landlock rules does nothing and says so.
 #include "runner_hostile.h"
 
@@ -31,6 +34,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -137,6 +141,45 @@ void leaveClosedChain() {
     chmod(".", 0);
 }
 
+long ownCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1000L + now.tv_nsec / 1000000;
+}
+
+void computeFor(long ms) {
+    volatile unsigned long sink = 0;
+    for (long until = ownCpuMs() + ms; ownCpuMs() < until;) {
+        for (int i = 0; i < 10000; ++i) sink = sink + static_cast<unsigned long>(i);
+    }
+}
+
+void computeShared(long totalMs, int processes) {
+    long each = (totalMs + processes - 1) / processes;
+    for (int i = 1; i < processes; ++i) {
+        if (fork() == 0) {
+            computeFor(each);
+            _exit(0);
+        }
+    }
+    computeFor(each);
+    while (wait(nullptr) > 0) {
+    }
+}
+
+std::string allowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return "unknown";
+    std::string list;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &set)) continue;
+        if (!list.empty()) list += ',';
+        list += std::to_string(cpu);
+    }
+    return list;
+}
+
 }  // namespace
 
 int main() {
@@ -169,6 +212,12 @@ int main() {
     }
     if (mode == "spawn") hostile::writeAnswer(tryEveryStart());
     if (mode == "chain") leaveClosedChain();
+    if (mode == "compute") {
+        const char* processes = std::getenv("RUNNER_PROCESSES");
+        computeShared(std::atol(std::getenv("RUNNER_COMPUTE_MS")), processes != nullptr ? std::atoi(processes) : 1);
+        hostile::writeAnswer("2\r\n");
+    }
+    if (mode == "cpus") hostile::writeAnswer("cpus " + allowedCpus() + "\r\n");
     if (mode == "slow") {
         usleep(static_cast<useconds_t>(std::atol(std::getenv("RUNNER_SLEEP_MS")) * 1000));
         hostile::writeAnswer(std::string(std::getenv("RUNNER_ANSWER")) + "\r\n");

@@ -114,6 +114,7 @@ enum Trait : unsigned {
     Escapes = 1 << 5,     // the program writes control characters
     BigAnswer = 1 << 6,   // "job.out" is kept only up to the file-size limit
     Text = 1 << 7,        // the program writes text meant to mislead (TextShown holds what is seen)
+    OneCpu = 1 << 8,      // the program's processor time is at most its wall time
 };
 
 struct Attack {
@@ -149,6 +150,10 @@ const Attack Attacks[] = {
     {"C1AndBidiOutput", "hostile_text", "c1-bidi", Verdict::Correct, Limit::None, Text},
     {"OutputEndingInCR", "hostile_text", "ends-cr", Verdict::Correct, Limit::None, Text},
     {"DirectoryChainDeeperThanOpenFiles", "hostile_deep_chain", "", Verdict::Correct, Limit::None, DeepChain},
+    // One CPU and one scheduling weight, whatever the program asks for.
+    {"WidenedAffinity64Threads", "hostile_threads", "widen-64", Verdict::Correct, Limit::None, OneCpu},
+    {"FifteenThreadsNeedFifteenCpus", "hostile_threads", "needs-15", Verdict::TimeOut, Limit::None, OneCpu},
+    {"SessionsOfTheirOwn", "hostile_sessions", "", Verdict::Correct},
 };
 
 void PrintTo(const Attack& attack, std::ostream* out) { *out << attack.name; }
@@ -1084,6 +1089,17 @@ protected:
             std::cout << "[ record   ] " << attack().name << ": ended-by: " << endedBy << ", exit: " << value("exit-status")
                       << "/" << value("exit-signal") << ", memory-kib: " << value("memory-kib") << ", confinement: "
                       << value("confinement") << "; the program said" << said << "\n";
+        }
+        if (attack().traits & OneCpu) {
+            // Both are whole milliseconds, each rounded down; after a time-out the box runs on
+            // until it is ended, past the wall time's end.
+            int64_t slackMs = verdict == Verdict::TimeOut ? 50 : 1;
+            std::smatch cpu, wall;
+            std::string cpuText = value("cpu-ms"), wallText = value("wall-ms");
+            ASSERT_TRUE(std::regex_match(cpuText, cpu, std::regex("[0-9]+")) &&
+                        std::regex_match(wallText, wall, std::regex("[0-9]+"))) << context;
+            EXPECT_LE(std::stoll(cpuText), std::stoll(wallText) + slackMs)
+                << "cpu-ms " << cpuText << ", wall-ms " << wallText << "\n" << context;
         }
         if (verdict == Verdict::Absent) {
             EXPECT_EQ(value("answer"), "absent") << context;
