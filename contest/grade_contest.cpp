@@ -68,6 +68,11 @@ Contest contestOf(const CommandLine& line) {
     return contest;
 }
 
+// Every entry of the contest folder that grading leaves aside, each on a line with why.
+void tellUnused(const Contest& contest) {
+    for (const auto& line : contest.unused) std::fputs(("grade-contest: nu se foloseste " + escaped(line) + "\n").c_str(), stderr);
+}
+
 // A new folder, or an empty one; a new temporary folder when none is named.
 std::string freshResults(const std::string& named) {
     if (named.empty()) return newTemporaryFolder("grade-contest");
@@ -97,6 +102,7 @@ void checkJury(const KitPrograms& kit, const Contest& contest) {
 
 int plan(const CommandLine& line) {
     Contest contest = contestOf(line);
+    tellUnused(contest);
     checkJury(kitFor(contest), contest);
     for (const auto& cell : planOf(contest)) {
         std::string text = escaped(contest.contestants[cell.contestant].name) + "\t" + contest.tasks[cell.task].kind->name + "\n";
@@ -130,6 +136,7 @@ int finish(const CommandLine& line) {
 
 int gradeHere(const CommandLine& line) {
     Contest contest = contestOf(line);
+    tellUnused(contest);
     KitPrograms kit = kitFor(contest);
     std::vector<int> cpus = workersOf(line.workers);
     checkJury(kit, contest);
@@ -157,6 +164,7 @@ std::vector<std::string> selectionOf(const CommandLine& line) {
 int submitGrading(const SlurmLine& slurm) {
     requireSlurm();
     Contest contest = contestOf(slurm.line);
+    tellUnused(contest);
     checkJury(kitFor(contest), contest);
     SlurmRequest request{contest.folder, freshResults(slurm.line.results), selectionOf(slurm.line),
                          slurm.partition, slurm.account, planOf(contest).size(), slurm.cellsPerTask, 0};

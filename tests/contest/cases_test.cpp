@@ -4,7 +4,8 @@
 // run a line: every run of the results and no other), optionally args.txt (more arguments, one a
 // line), status.txt (the exit status, 0 when absent), sheets/<name>/<task>/<file> (files the
 // cell's contest directory must hold exactly), holds/<file> (each line begins a line of that file
-// of the results), stderr.txt (lines grade-contest's standard error holds) and compare/results.csv
+// of the results), stderr.txt (lines grade-contest's standard error holds, "{contest}" standing
+// for the contest folder's path) and compare/results.csv
 // (another grading's results, which --compare finds the same). A case whose expected.txt is empty
 // and whose status is not 0 is a refused contest: no results.csv. The contest and results folders
 // have a blank in their paths, as every program path then has.
@@ -85,7 +86,8 @@ TEST_P(ContestCase, GradesEveryRunAsExpected) {
     EXPECT_EQ(run.status, status.empty() ? 0 : std::stoi(status[0])) << run.out << run.err;
     auto said = linesOf(source / "stderr.txt");
     auto errLines = linesOfText(run.err);
-    for (const auto& line : said) {
+    for (std::string line : said) {
+        for (size_t at; (at = line.find("{contest}")) != std::string::npos;) line.replace(at, 9, contest.string());
         EXPECT_NE(std::find(errLines.begin(), errLines.end(), line), errLines.end()) << line << "\n" << run.err;
     }
     auto expected = linesOf(source / "expected.txt");
