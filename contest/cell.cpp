@@ -7,7 +7,6 @@
 #include "record.h"
 #include "runwords.h"
 #include "scores.h"
-#include "textout.h"
 
 namespace contest {
 
@@ -128,13 +127,8 @@ void startDirectory(const KitPrograms& kit, const CellJob& job) {
     removeAll(job.directory);
     makeDirectory(job.directory);
     linkOrCopy(kit.checker(*job.task), job.directory + "/eval.exe");
-    kit::TextOut sheet;
-    sheet.create(job.directory + "/" + Sheet);
-    sheet.writeLine(job.task->header);
-    sheet.close();
-    kit::TextOut log;
-    log.create(job.directory + "/" + Log);
-    log.close();
+    writeWhole(job.directory + "/" + Sheet, job.task->header + "\r\n");
+    writeWhole(job.directory + "/" + Log, "");
     if (!job.program.empty()) makeSymbolicLink(absolute(job.program), job.directory + "/" + job.task->name + ".exe");
 }
 

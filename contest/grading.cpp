@@ -22,10 +22,9 @@ namespace {
 constexpr long LimitMs = 37L * 65536 * 1000 / 1193182;
 constexpr long TickMs = 65536L * 1000 / 1193182;
 
-std::string cellFolder(const Grading& grading, const Cell& cell) {
-    return grading.results + "/" + grading.contest.contestants[cell.contestant].name + "/" +
-           grading.contest.tasks[cell.task].kind->name;
-}
+std::string cellFolder(const Grading& grading, const Cell& cell) { return cellPlace(grading, cell); }
+
+std::string contestantsFolder(const std::string& results) { return results + "/contestants"; }
 
 CellJob jobOf(const Grading& grading, const Cell& cell, int cpu) {
     const Contestant& contestant = grading.contest.contestants[cell.contestant];
@@ -56,7 +55,7 @@ void sayError(const std::string& line) {
 
 std::vector<GradedTest> gradeWithProgress(const Grading& grading, const Cell& cell, int cpu, Progress* progress) {
     CellJob job = jobOf(grading, cell, cpu);
-    makeDirectory(grading.results + "/" + grading.contest.contestants[cell.contestant].name);
+    makeContestantFolder(grading, cell);
     removeAll(job.directory + ".cell");
     CellHooks hooks;
     if (progress != nullptr) hooks.after = [&](const GradedTest&) { progress->done(); };
@@ -66,6 +65,31 @@ std::vector<GradedTest> gradeWithProgress(const Grading& grading, const Cell& ce
 }
 
 }  // namespace
+
+std::string cellPlace(const Grading& grading, const Cell& cell) {
+    return contestantsFolder(grading.results) + "/" + grading.contest.contestants[cell.contestant].name + "/" +
+           grading.contest.tasks[cell.task].kind->name;
+}
+
+void makeContestantFolder(const Grading& grading, const Cell& cell) {
+    makeDirectory(contestantsFolder(grading.results));
+    makeDirectory(contestantsFolder(grading.results) + "/" + grading.contest.contestants[cell.contestant].name);
+}
+
+KitPrograms withCheckersIn(const KitPrograms& kit, const Contest& contest, const std::string& results) {
+    KitPrograms own = kit;
+    own.checkers = results + "/checkers";
+    makeDirectory(own.checkers);
+    for (const auto& task : contest.tasks) {
+        std::string copy = own.checker(*task.kind);
+        if (exists(copy)) continue;
+        // Put in place whole, since cells graded at once elsewhere (a batch scheduler's) may take it.
+        removeAll(copy + ".new");
+        linkOrCopy(kit.checker(*task.kind), copy + ".new");
+        renameOver(copy + ".new", copy);
+    }
+    return own;
+}
 
 std::vector<int> usableCpus() {
     cpu_set_t set;

@@ -4,6 +4,8 @@
 #include "stop.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <fcntl.h>
 #include <sched.h>
@@ -86,9 +88,55 @@ void keepTail(std::string& kept, const char* bytes, size_t count) {
     ::_exit(127);
 }
 
+// The runners in progress, and whether a stop closed the way to starting more.
+struct InProgress {
+    std::mutex lock;
+    std::condition_variable changed;
+    int running = 0;
+    bool closed = false;
+};
+
+InProgress& inProgress() {
+    static InProgress state;
+    return state;
+}
+
+thread_local bool launchingHere = false;
+
+// Counts a runner in progress for its whole call; a thread that comes after the stop waits for
+// the program's end.
+class Counted {
+public:
+    Counted() {
+        InProgress& state = inProgress();
+        std::unique_lock<std::mutex> hold(state.lock);
+        state.changed.wait(hold, [&] { return !state.closed; });
+        ++state.running;
+        launchingHere = true;
+    }
+    ~Counted() {
+        InProgress& state = inProgress();
+        std::lock_guard<std::mutex> hold(state.lock);
+        --state.running;
+        launchingHere = false;
+        state.changed.notify_all();
+    }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+};
+
 }  // namespace
 
+void endLaunches() {
+    InProgress& state = inProgress();
+    std::unique_lock<std::mutex> hold(state.lock);
+    state.closed = true;
+    int own = launchingHere ? 1 : 0;
+    state.changed.wait(hold, [&] { return state.running == own; });
+}
+
 Ended launch(const Launch& what) {
+    Counted counted;
     kit::ArgumentVector arguments(what.arguments);
     kit::ArgumentVector environment(environmentWith(what.settings));
     cpu_set_t cpus;

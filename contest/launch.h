@@ -32,4 +32,9 @@ inline constexpr size_t OutputKept = 16384;
 // the wait) stops grading with the run-time error line.
 Ended launch(const Launch& what);
 
+// Starts no runner from now on (a thread that would start one waits for the program's end) and
+// returns once every runner in progress in other threads has ended: a fatal stop of the grading
+// calls it (kit::setBeforeStop), so that no runner, and so no box, outlives grade-contest.
+void endLaunches();
+
 }  // namespace contest

@@ -3,7 +3,7 @@
 // expected.txt (name, task, test, verdict, points and, when given, whether confirmed alone, one
 // run a line: every run of the results and no other), optionally args.txt (more arguments, one a
 // line), status.txt (the exit status, 0 when absent), sheets/<name>/<task>/<file> (files the
-// cell's contest directory must hold exactly), holds/<file> (each line begins a line of that file
+// cell's contest directory, RESULTS/contestants/<name>/<task>/, must hold exactly), holds/<file> (each line begins a line of that file
 // of the results), stderr.txt (lines grade-contest's standard error holds, "{contest}" standing
 // for the contest folder's path) and compare/results.csv
 // (another grading's results, which --compare finds the same). A case whose expected.txt is empty
@@ -116,7 +116,7 @@ TEST_P(ContestCase, GradesEveryRunAsExpected) {
             if (!entry.is_regular_file()) continue;
             fs::path relative = fs::relative(entry.path(), source / "sheets");
             SCOPED_TRACE(relative.string());
-            EXPECT_EQ(testsupport::readWhole(results / relative), testsupport::readWhole(entry.path()));
+            EXPECT_EQ(testsupport::readWhole(results / "contestants" / relative), testsupport::readWhole(entry.path()));
         }
     }
     if (fs::exists(source / "holds")) {

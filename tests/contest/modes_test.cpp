@@ -188,9 +188,9 @@ TEST_F(GradeContest, InternalModesGiveWhatALocalGradingGives) {
     // A cell graded twice is started anew: its lines are not doubled.
     testsupport::ProgramRun again = grade({"--cell", "contest", "staged", "Ana Maria", "job"});
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(readWhole(root / "staged/Ana Maria/job/borderou.rez"),
+    EXPECT_EQ(readWhole(root / "staged/contestants/Ana Maria/job/borderou.rez"),
               "Problema JOB\r\nTESTUL 1 CORECT - 10 puncte\r\nTESTUL 2 CORECT - 10 puncte\r\n");
-    EXPECT_EQ(readWhole(root / "staged/Ana Maria/job/PUNCTAJ.TXT"), "10\r\n10\r\n");
+    EXPECT_EQ(readWhole(root / "staged/contestants/Ana Maria/job/PUNCTAJ.TXT"), "10\r\n10\r\n");
 
     testsupport::ProgramRun finish = grade({"--finish", "contest", "staged"});
     ASSERT_EQ(finish.status, 0) << finish.out << finish.err;
