@@ -61,9 +61,10 @@ void letOthersEnd() {
     if (stoppingHere || beforeStop == nullptr) return;
     stoppingHere = true;
     if (oneStopBegun.exchange(true)) {
+        beforeStop(false);
         for (;;) ::pause();
     }
-    beforeStop();
+    beforeStop(true);
 }
 
 std::string programName = "kit";

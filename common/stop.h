@@ -86,10 +86,11 @@ void setProgramName(std::string_view name);
 std::string causeOf(int err);
 
 // A program whose threads start other programs sets a hook here: the first stop of the program,
-// in whichever thread, calls it before it ends the program, so that the hook can let what those
-// threads started end first. A stop in another thread while the first is under way waits for
-// the program to end; a stop inside the hook itself ends the program at once.
-using BeforeStop = void (*)();
+// in whichever thread, calls it with first true before it ends the program, so that the hook can
+// let what those threads started end first. A stop in another thread while the first is under
+// way calls it with first false (to give up what that thread holds), then waits for the program
+// to end; a stop inside the hook itself ends the program at once.
+using BeforeStop = void (*)(bool first);
 void setBeforeStop(BeforeStop hook);
 
 [[noreturn]] void refuseData(std::string_view text);

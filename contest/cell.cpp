@@ -142,6 +142,7 @@ void stageTest(const CellJob& job, const TestFiles& test) {
 }
 
 GradedTest gradeTest(const KitPrograms& kit, const CellJob& job, const TestFiles& test) {
+    RunInProgress inProgress;
     GradedTest graded;
     graded.result.test = test.digit;
     if (job.program.empty()) {

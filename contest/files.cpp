@@ -99,7 +99,12 @@ void makeSymbolicLink(const std::string& target, const std::string& link) {
 }
 
 void makeDirectory(const std::string& path) {
-    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) failedOn(path, errno, kit::Operation::ChangeEntry);
+    if (::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return;
+    int err = errno;
+    // What is missing is the folder it would stand in.
+    size_t slash = path.find_last_of('/');
+    bool parentMissing = err == ENOENT && slash != std::string::npos && slash > 0;
+    failedOn(parentMissing ? path.substr(0, slash) : path, err, kit::Operation::ChangeEntry);
 }
 
 void removeAll(const std::string& path) {

@@ -217,7 +217,7 @@ int gradeCellAt(const SlurmLine& slurm) {
 int main(int argc, char** argv) {
     kit::prepareStandardStreams();
     kit::setProgramName("grade-contest");
-    kit::setBeforeStop(&endLaunches);
+    kit::setBeforeStop(&letRunsEnd);
     SlurmLine slurm = readSlurmLine(argc, argv);
     switch (slurm.mode) {
     case SlurmMode::Submit: return submitGrading(slurm);

@@ -88,7 +88,7 @@ void keepTail(std::string& kept, const char* bytes, size_t count) {
     ::_exit(127);
 }
 
-// The runners in progress, and whether a stop closed the way to starting more.
+// The runs in progress, and whether a stop closed the way to starting more.
 struct InProgress {
     std::mutex lock;
     std::condition_variable changed;
@@ -101,42 +101,47 @@ InProgress& inProgress() {
     return state;
 }
 
-thread_local bool launchingHere = false;
-
-// Counts a runner in progress for its whole call; a thread that comes after the stop waits for
-// the program's end.
-class Counted {
-public:
-    Counted() {
-        InProgress& state = inProgress();
-        std::unique_lock<std::mutex> hold(state.lock);
-        state.changed.wait(hold, [&] { return !state.closed; });
-        ++state.running;
-        launchingHere = true;
-    }
-    ~Counted() {
-        InProgress& state = inProgress();
-        std::lock_guard<std::mutex> hold(state.lock);
-        --state.running;
-        launchingHere = false;
-        state.changed.notify_all();
-    }
-    Counted(const Counted&) = delete;
-    Counted& operator=(const Counted&) = delete;
-};
+thread_local bool runningHere = false;
 
 }  // namespace
+
+RunInProgress::RunInProgress() {
+    InProgress& state = inProgress();
+    std::unique_lock<std::mutex> hold(state.lock);
+    state.changed.wait(hold, [&] { return !state.closed; });
+    ++state.running;
+    runningHere = true;
+}
+
+RunInProgress::~RunInProgress() {
+    InProgress& state = inProgress();
+    std::lock_guard<std::mutex> hold(state.lock);
+    --state.running;
+    runningHere = false;
+    state.changed.notify_all();
+}
+
+void letRunsEnd(bool first) {
+    if (first) {
+        endLaunches();
+        return;
+    }
+    InProgress& state = inProgress();
+    std::lock_guard<std::mutex> hold(state.lock);
+    if (runningHere) --state.running;
+    runningHere = false;
+    state.changed.notify_all();
+}
 
 void endLaunches() {
     InProgress& state = inProgress();
     std::unique_lock<std::mutex> hold(state.lock);
     state.closed = true;
-    int own = launchingHere ? 1 : 0;
+    int own = runningHere ? 1 : 0;
     state.changed.wait(hold, [&] { return state.running == own; });
 }
 
 Ended launch(const Launch& what) {
-    Counted counted;
     kit::ArgumentVector arguments(what.arguments);
     kit::ArgumentVector environment(environmentWith(what.settings));
     cpu_set_t cpus;

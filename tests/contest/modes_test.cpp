@@ -72,6 +72,43 @@ TEST_F(GradeContest, RefusesWhatNamesNothingUsable) {
     }
 }
 
+TEST_F(GradeContest, RefusesResultsThatAreNoFolderOrLieWithinTheContest) {
+    addContestants(contest, {{"Ana", "job", "kit:job"}});
+    writeFile(root / "afile", "x");
+    fs::create_directory_symlink(contest / "contestants", root / "into-contest");
+    struct Refusal {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const Refusal refusals[] = {
+        {{"contest", "-o", "afile"}, "grade-contest: -o afile: este un fisier, nu un folder\n"},
+        {{"contest", "-o", "contest/results"},
+         "grade-contest: folderul rezultatelor contest/results nu poate sta in folderul concursului " +
+             (root / "contest").string() + "\n"},
+        {{"contest", "-o", "into-contest/new"},
+         "grade-contest: folderul rezultatelor into-contest/new nu poate sta in folderul concursului " +
+             (root / "contest").string() + "\n"},
+        {{"-o", "out", "--", "--bogus"}, "grade-contest: folderul concursului nu exista: " + (root / "--bogus").string() + "\n"},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(testing::PrintToString(refusal.args));
+        testsupport::ProgramRun run = grade(refusal.args);
+        EXPECT_EQ(run.status, 64) << run.out << run.err;
+        EXPECT_EQ(run.err, refusal.line);
+        EXPECT_FALSE(fs::exists(contest / "results"));
+        EXPECT_FALSE(fs::exists(contest / "contestants/new"));
+        EXPECT_EQ(readWhole(root / "afile"), "x");
+    }
+}
+
+TEST_F(GradeContest, TakesEveryWordAfterTheDoubleDashAsAFolder) {
+    fs::rename(contest, root / "-j");
+    addContestants(root / "-j", {{"Ana", "job", "kit:job"}});
+    testsupport::ProgramRun run = grade({"-o", "--", "--", "-j"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ((resultsOf(root / "--")[{"Ana", "job", 1}].points), 10);
+}
+
 TEST_F(GradeContest, RefusesAReferenceItsOwnCheckerDoesNotAccept) {
     struct BadReference {
         std::string task, input, reference;
