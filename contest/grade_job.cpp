@@ -60,8 +60,8 @@ Request readCommandLine(int argc, char** argv) {
             ++i;
             break;
         }
-        if (option == "-h") {
-            std::fputs(Synopsis, stdout);
+        if (option == "-h" || option == "--help") {
+            kit::say(Synopsis);
             kit::stopProgram(0);
         }
         if (option == "-d" && i + 1 < argc) {

@@ -109,6 +109,33 @@ TEST_F(GradeContest, TakesEveryWordAfterTheDoubleDashAsAFolder) {
     EXPECT_EQ((resultsOf(root / "--")[{"Ana", "job", 1}].points), 10);
 }
 
+// The usage of every program of the kit that has one, asked for with its standard output a
+// file, as a pipe to a pager or a redirection makes it.
+TEST(HelpText, ReachesStandardOutputThatIsNoTerminal) {
+    const std::string Source = KIT_SOURCE_DIR;
+    struct Asked {
+        std::string program;
+        std::string word;
+        std::string begins;
+    };
+    const Asked asked[] = {
+        {contesttest::GradeContest, "--help", "folosire: grade-contest "}, {contesttest::GradeContest, "-h", "folosire: grade-contest "},
+        {BinDir + "/grade-job", "--help", "folosire: grade-job "}, {BinDir + "/grade-job", "-h", "folosire: grade-job "},
+        {Source + "/examples/contest/grade", "--help", "folosire: examples/contest/grade "},
+        {Source + "/tools/local-slurm", "--help", "usage: local-slurm "},
+        {Source + "/tools/measure-runs", "--help", "usage: tools/measure-runs "},
+        {Source + "/tools/test", "--help", "folosire: tools/test "},
+    };
+    testsupport::ScratchDirectory scratch{"kit-help"};
+    for (const auto& ask : asked) {
+        SCOPED_TRACE(ask.program + " " + ask.word);
+        testsupport::ProgramRun run = testsupport::runProgram(ask.program, {ask.word}, scratch.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.rfind(ask.begins, 0), 0U) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 TEST_F(GradeContest, RefusesAReferenceItsOwnCheckerDoesNotAccept) {
     struct BadReference {
         std::string task, input, reference;
