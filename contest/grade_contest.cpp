@@ -114,6 +114,12 @@ void checkJury(const KitPrograms& kit, const Contest& contest) {
     if (!problem.empty()) refuseContest(problem);
 }
 
+// The standings table itself, for whoever graded at a terminal; a pipe or a file gets only where
+// the standings are.
+void showStandingsOnATerminal(const std::string& results) {
+    if (::isatty(STDOUT_FILENO) == 1) kit::say(readWhole(results + "/standings.txt") + "\n");
+}
+
 int plan(const CommandLine& line) {
     Contest contest = contestOf(line);
     tellUnused(contest);
@@ -172,6 +178,7 @@ int gradeHere(const CommandLine& line) {
     std::vector<Cell> cells = planOf(contest);
     gradeSideBySide(grading, cells, cpus);
     bool whole = finishGrading(grading, cells);
+    showStandingsOnATerminal(grading.results);
     kit::say("Clasamentul: " + grading.results + "/standings.txt\n");
     kit::say("Pagina HTML: " + grading.results + "/standings.html\n");
     return whole ? 0 : 1;

@@ -3,12 +3,16 @@
 #include "cellfile.h"
 #include "escape.h"
 #include "files.h"
+#include "runlimits.h"
 #include "standings.h"
 #include "numbers.h"
 #include "progress.h"
 #include "stop.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <cerrno>
 #include <sched.h>
 #include <thread>
@@ -19,7 +23,7 @@ namespace contest {
 namespace {
 
 // The time limit: 37 ticks of the 1193182/65536 Hz clock, in milliseconds; and one tick.
-constexpr long LimitMs = 37L * 65536 * 1000 / 1193182;
+constexpr long LimitMs = kit::TimeLimitMs;
 constexpr long TickMs = 65536L * 1000 / 1193182;
 
 std::string cellFolder(const Grading& grading, const Cell& cell) { return cellPlace(grading, cell); }
@@ -62,6 +66,28 @@ std::vector<GradedTest> gradeWithProgress(const Grading& grading, const Cell& ce
     std::vector<GradedTest> tests = gradeCell(grading.kit, job, hooks);
     writeCellRecord(job.directory + ".cell", tests);
     return tests;
+}
+
+// The memory limit the runners get: the setting in this process's environment, as the runner
+// reads it, else the default.
+long memoryLimitMib() {
+    const char* text = std::getenv(kit::MemoryMibSetting);
+    auto mib = text == nullptr ? std::nullopt : kit::parseInteger(text);
+    return mib && *mib > 0 ? static_cast<long>(*mib) : static_cast<long>(kit::DefaultMemoryMib);
+}
+
+// Now, as the page shows it: local time and its zone.
+std::string now() {
+    std::time_t seconds = std::time(nullptr);
+    std::tm local {};
+    char text[64];
+    if (::localtime_r(&seconds, &local) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %Z", &local) == 0)
+        return {};
+    return text;
+}
+
+GradingFacts factsOf(const Grading& grading) {
+    return {grading.contest.folder, now(), kit::TimeLimitMs, kit::TimeLimitTicks, memoryLimitMib()};
 }
 
 }  // namespace
@@ -167,7 +193,7 @@ bool finishGrading(const Grading& grading, const std::vector<Cell>& cells) {
             results.push_back(test.result);
         }
     }
-    writeStandings(grading.results, results);
+    writeStandings(grading.results, results, factsOf(grading));
     return whole;
 }
 

@@ -194,6 +194,7 @@ int closingOutcome(const std::string& results, const Jobs& jobs) {
         return 1;
     }
     if (exists(results + "/standings.txt")) {
+        if (::isatty(STDOUT_FILENO) == 1) kit::say(readWhole(results + "/standings.txt") + "\n");
         kit::say("Clasamentul: " + results + "/standings.txt\n");
         kit::say("Pagina HTML: " + results + "/standings.html\n");
     }

@@ -80,13 +80,13 @@ std::string standingsCsvText(const Table& table) {
     return out;
 }
 
-void writeStandings(const std::string& resultsDir, const Results& results) {
+void writeStandings(const std::string& resultsDir, const Results& results, const GradingFacts& facts) {
     Table table = rankContestants(results);
     std::string folder = resultsDir.empty() || resultsDir.back() == '/' ? resultsDir : resultsDir + '/';
     writeTextFile(folder + "results.csv", resultsCsvText(results));
     writeTextFile(folder + "standings.csv", standingsCsvText(table));
     writeTextFile(folder + "standings.txt", standingsTextTable(table));
-    writeTextFile(folder + "standings.html", standingsHtml(table, results));
+    writeTextFile(folder + "standings.html", standingsHtml(table, results, facts));
 }
 
 }  // namespace contest

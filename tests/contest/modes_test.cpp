@@ -218,7 +218,7 @@ TEST_F(GradeContest, ConfirmsAloneOnOneCpuToo) {
     EXPECT_EQ(result.points, 10) << result.firstDifference;
 }
 
-TEST_F(GradeContest, ShowsProgressOnATerminal) {
+TEST_F(GradeContest, ShowsProgressAndThenTheStandingsOnATerminal) {
     const fs::path script = "/usr/bin/script";  // util-linux: runs a command on a terminal of its own
     if (!fs::exists(script)) GTEST_SKIP() << "no " << script << " to give grade-contest a terminal";
     addContestants(contest, {{"Ana", "job", "kit:job"}, {"Bogdan", "job", "kit:job"}});
@@ -230,6 +230,19 @@ TEST_F(GradeContest, ShowsProgressOnATerminal) {
     EXPECT_NE(run.out.find("notare: 0 din 4 rulari"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("notare: 4 din 4 rulari"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("mai sunt cam "), std::string::npos) << run.out;
+    // It ends with the standings table, the file's lines as the terminal shows them, then where
+    // the files are.
+    std::string table = readWhole(root / "out/standings.txt");
+    ASSERT_FALSE(table.empty());
+    std::string shown;
+    for (char c : table) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    size_t at = run.out.find(shown);
+    EXPECT_NE(at, std::string::npos) << run.out;
+    EXPECT_LT(at, run.out.find("Clasamentul: ")) << run.out;
+    // Without a terminal, only where the standings are.
+    testsupport::ProgramRun piped = grade({"contest", "-o", "piped"});
+    EXPECT_EQ(piped.out.find(readWhole(root / "piped/standings.txt")), std::string::npos) << piped.out;
+    EXPECT_NE(piped.out.find("Clasamentul: "), std::string::npos) << piped.out;
 }
 
 TEST_F(GradeContest, InternalModesGiveWhatALocalGradingGives) {
