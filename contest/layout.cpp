@@ -139,14 +139,6 @@ bool readTasks(Contest& contest, const Selection& selection, std::string& proble
     return true;
 }
 
-// The files the standings take in the results folder, beside the contestants' folders.
-bool namesAResultsFile(const std::string& name) {
-    for (const char* file : {"results.csv", "standings.csv", "standings.txt", "standings.html"}) {
-        if (name == file) return true;
-    }
-    return false;
-}
-
 // Two contestants whose names a reader could take one for the other: the same once case and the
 // invisible (default-ignorable) characters are set aside. Found before anything is graded.
 bool namesTellApart(const Contest& contest, std::string& problem) {
@@ -179,10 +171,6 @@ bool readContestants(Contest& contest, const Selection& selection, std::string& 
             continue;
         }
         if (!wanted(selection.contestants, name)) continue;
-        if (namesAResultsFile(name)) {
-            problem = "un concurent nu se poate numi " + name + ", ca un fisier al rezultatelor: " + own;
-            return false;
-        }
         Contestant contestant{name, {}};
         for (const auto& task : contest.tasks) {
             contestant.programs.push_back(programFor(own, task.kind->name));

@@ -6,9 +6,9 @@
 //
 // Names are matched without regard to case, and a program may end in ".exe". Entries of
 // contestants/ whose names begin with "." are not contestants; neither are files and links that
-// lead nowhere; each entry not taken is told (Contest::unused). A contestant may not bear the
-// name of a file of the results folder (results.csv, standings.csv, .txt, .html), nor one that
-// is the same as another's once case and invisible (default-ignorable) characters are set aside.
+// lead nowhere; each entry not taken is told (Contest::unused). A contestant may not bear a name
+// that is the same as another's once case and invisible (default-ignorable) characters are set
+// aside.
 #pragma once
 
 #include "tasks.h"

@@ -58,10 +58,7 @@ TEST_F(GradeContest, RefusesWhatNamesNothingUsable) {
         {"contest", "-o"},
         {"--cell", "contest", "out", "Ana"},
         {"contest", "--plan"},
-        {"clash", "-o", "out"},                      // a contestant named as a results file
     };
-    fs::create_directories(root / "clash/job");
-    fs::create_directories(root / "clash/contestants/standings.html");
     for (const auto& args : commandLines) {
         SCOPED_TRACE(testing::PrintToString(args));
         testsupport::ProgramRun run = grade(args);
