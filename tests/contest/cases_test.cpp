@@ -4,13 +4,13 @@
 // run a line: every run of the results and no other), optionally args.txt (more arguments, one a
 // line), status.txt (the exit status, 0 when absent), sheets/<name>/<task>/<file> (files the
 // cell's contest directory, RESULTS/contestants/<name>/<task>/, must hold exactly), holds/<file>
-// (each line begins a line of that file of the results), stderr.txt (lines grade-contest's standard error holds, "{contest}" standing
-// for the contest folder's path) and compare/results.csv
-// (another grading's results, which --compare finds the same). A case whose expected.txt is empty
-// and whose status is not 0 is a refused contest: no results.csv. The contest and results folders
-// have a blank in their paths, as every program path then has. Every case also checks that the
-// page names the contest's folder and that every cell's checker is a link to the one copy in
-// RESULTS/checkers/.
+// (each line begins a line of that file of the results), stderr.txt (lines grade-contest's
+// standard error holds, "{contest}" standing for the contest folder's path) and
+// compare/results.csv (another grading's results, which --compare finds the same). A case whose
+// expected.txt is empty and whose status is not 0 is a refused contest: no results.csv. The
+// contest and results folders have a blank in their paths, as every program path then has. Every
+// case also checks that the page names the contest's folder and that every cell's checker is a
+// link to the one copy in RESULTS/checkers/.
 #include "contest_cases.h"
 
 #include <gtest/gtest.h>
