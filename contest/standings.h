@@ -27,7 +27,7 @@ struct GradingFacts {
 void writeStandings(const std::string& resultsDir, const Results& results, const GradingFacts& facts = {});
 
 // Reads a results.csv back, exactly as writeStandings wrote it. A file that cannot be read stops
-// the program with the run-time error line; a malformed one with one line saying where and what
+// the program with one line naming it and the cause; a malformed one with one line saying where and what
 // (exit status 65).
 Results readResults(const std::string& resultsCsv);
 
