@@ -199,6 +199,7 @@ std::vector<GradedTest> gradeCell(const KitPrograms& kit, const CellJob& job, co
 void regradeAlone(const KitPrograms& kit, const CellJob& job, std::vector<GradedTest>& tests, size_t i) {
     CellJob alone = job;
     alone.directory = job.directory + ".alone";
+    markScratch(alone.directory);
     alone.tests = {job.tests[i]};
     alone.showOutput = false;
     GradedTest again = gradeCell(kit, alone).front();

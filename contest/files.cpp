@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,7 +109,42 @@ void makeDirectory(const std::string& path) {
     failedOn(parentMissing ? path.substr(0, slash) : path, err, kit::Operation::ChangeEntry);
 }
 
+namespace {
+
+struct ScratchFolders {
+    std::mutex lock;
+    std::set<std::string> paths;
+};
+
+ScratchFolders& scratchFolders() {
+    static ScratchFolders folders;
+    return folders;
+}
+
+}  // namespace
+
+void markScratch(const std::string& path) {
+    std::lock_guard<std::mutex> hold(scratchFolders().lock);
+    scratchFolders().paths.insert(path);
+}
+
+void removeScratchFolders() {
+    std::set<std::string> paths;
+    {
+        std::lock_guard<std::mutex> hold(scratchFolders().lock);
+        paths.swap(scratchFolders().paths);
+    }
+    for (const auto& path : paths) {
+        std::error_code ignored;  // the stop under way is what will be said
+        std::filesystem::remove_all(path, ignored);
+    }
+}
+
 void removeAll(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> hold(scratchFolders().lock);
+        scratchFolders().paths.erase(path);
+    }
     std::error_code error;
     std::filesystem::remove_all(path, error);
     if (error) failedOn(path, error, kit::Operation::ChangeEntry);

@@ -22,8 +22,13 @@ void linkOrCopy(const std::string& from, const std::string& to);
 void makeSymbolicLink(const std::string& target, const std::string& link);
 // Makes the folder; one that exists already is fine.
 void makeDirectory(const std::string& path);
-// Removes the entry and everything below it; a missing one is fine.
+// Removes the entry and everything below it; a missing one is fine. A scratch folder removed so
+// is no longer one.
 void removeAll(const std::string& path);
+// A scratch folder of this process's: removed by removeScratchFolders (a fatal stop's) unless it
+// was removed before.
+void markScratch(const std::string& path);
+void removeScratchFolders();
 // Removes every spelling of the name in its directory, whatever each one is.
 void removeSpellings(const std::string& name);
 // The size of the file; 0 when it does not exist.

@@ -1,5 +1,7 @@
 #include "launch.h"
 
+#include "files.h"
+
 #include "process.h"
 #include "stop.h"
 
@@ -124,6 +126,7 @@ RunInProgress::~RunInProgress() {
 void letRunsEnd(bool first) {
     if (first) {
         endLaunches();
+        removeScratchFolders();
         return;
     }
     InProgress& state = inProgress();

@@ -149,6 +149,7 @@ std::string scratchFolder(const std::string& results, const std::string& purpose
     makeDirectory(work);
     std::string pattern = work + "/" + purpose + ".XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) fileFailed(pattern, errno, kit::Operation::ChangeEntry);
+    markScratch(pattern);
     return pattern;
 }
 
