@@ -71,7 +71,8 @@ Contest contestOf(const CommandLine& line) {
 
 // Every entry of the contest folder that grading leaves aside, each on a line with why.
 void tellUnused(const Contest& contest) {
-    for (const auto& line : contest.unused) std::fputs(("grade-contest: nu se foloseste " + escaped(line) + "\n").c_str(), stderr);
+    for (const auto& line : contest.unused)
+        std::fputs(("grade-contest: nu se foloseste " + escaped(line) + "\n").c_str(), stderr);
 }
 
 // Whether the path lies in the folder or is the folder, both as the file system resolves them.
@@ -148,9 +149,11 @@ int gradeOneCell(const CommandLine& line) {
     refuse("niciun concurent nu se numeste " + escaped(name));
 }
 
-// The contest as the plan frozen at submission has it; a grading without one is left as it is.
+// The contest as the plan frozen at submission (RESULTS/.slurm/plan) has it; a RESULTS that no
+// submission made is refused.
 void holdToPlanOf(Contest& contest, const std::string& results) {
-    if (!isDirectory(slurmFolder(results))) refuse(escaped(results) + " nu tine o notare trimisa la Slurm (lipseste " + escaped(slurmFolder(results)) + ")");
+    if (!isDirectory(slurmFolder(results)))
+        refuse(escaped(results) + " nu tine o notare trimisa la Slurm (lipseste " + escaped(slurmFolder(results)) + ")");
     std::string problem;
     if (!holdToFrozenPlan(contest, results, problem)) {
         std::fputs(("grade-contest: " + problem + "\n").c_str(), stderr);
@@ -200,8 +203,8 @@ int submitGrading(const SlurmLine& slurm) {
     requireSlurm();
     Contest contest = contestOf(slurm.line);
     tellUnused(contest);
-    checkJury(kitFor(contest), contest);
     KitPrograms kit = kitFor(contest);
+    checkJury(kit, contest);
     std::string results = freshResults(slurm.line.results, contest.folder);
     withCheckersIn(kit, contest, results);
     SlurmRequest request{contest.folder, results, selectionOf(slurm.line),

@@ -48,8 +48,8 @@ public:
 void endLaunches();
 
 // The hook of kit::setBeforeStop for a program that grades: the first stop ends the runs in
-// progress (endLaunches) and removes the scratch folders (files.h); a later one in another thread gives up that thread's run, which goes
-// no further.
+// progress (endLaunches) and removes the scratch folders (files.h); a later one in another thread
+// gives up that thread's run, which goes no further.
 void letRunsEnd(bool first);
 
 }  // namespace contest
