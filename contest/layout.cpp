@@ -51,7 +51,7 @@ bool allDigits(const std::string& text) {
 }
 
 // Why an entry of a task's folder that no test took is none.
-std::string whyNoTest(const std::string& folder, const std::string& name) {
+std::string whyNoTest(const std::string& folder, const std::string& name, const std::vector<TestFiles>& tests) {
     TestName test = testNameOf(name);
     bool inOrOut = test.extension == "in" || test.extension == "out";
     if (!inOrOut) return "nu este un test (un test este k.in cu k.OUT, k o cifra de la 0 la 9)";
@@ -59,10 +59,14 @@ std::string whyNoTest(const std::string& folder, const std::string& name) {
         return "numele unui test este o singura cifra, de la 0 la 9 (nu " + test.stem + ")";
     if (!allDigits(test.stem)) return "numele unui test este o cifra de la 0 la 9 (nu " + test.stem + ")";
     std::string own = folder + "/" + name;
-    if (!kit::findFile(own)) return isDirectory(own) ? "este un folder, nu un fisier" : "nu este un fisier obisnuit";
-    std::string pair = test.stem + (test.extension == "in" ? ".OUT" : ".in");
-    if (!kit::findFile(folder + "/" + pair)) return "lipseste perechea lui, " + pair;
-    return "alta scriere a aceluiasi nume; se foloseste " + *kit::findFile(own);
+    for (const auto& taken : tests) {
+        if (taken.digit == test.stem[0] - '0')
+            return "alta scriere a aceluiasi nume; se foloseste " + (test.extension == "in" ? taken.input : taken.reference);
+    }
+    struct stat st {};
+    if (::stat(own.c_str(), &st) != 0) return "este o legatura care nu duce nicaieri";
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? "este un folder, nu un fisier" : "nu este un fisier obisnuit";
+    return "lipseste perechea lui, " + test.stem + (test.extension == "in" ? ".OUT" : ".in");
 }
 
 void tellUnusedTestFiles(const std::string& folder, const std::vector<TestFiles>& tests,
@@ -73,7 +77,7 @@ void tellUnusedTestFiles(const std::string& folder, const std::vector<TestFiles>
         std::string own = folder + "/" + name;
         bool taken = std::any_of(tests.begin(), tests.end(),
                                  [&](const TestFiles& t) { return t.input == own || t.reference == own; });
-        if (!taken) unused.push_back(own + ": " + whyNoTest(folder, name));
+        if (!taken) unused.push_back(own + ": " + whyNoTest(folder, name, tests));
     }
 }
 
