@@ -1,5 +1,6 @@
 #include "stop.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +52,25 @@ PendingFile pendingFiles[MaxPendingFiles];
 bool stopping = false;
 StopHandler stopHandler = nullptr;
 
+BeforeStop beforeStop = nullptr;
+std::atomic<bool> oneStopBegun{false};
+thread_local bool stoppingHere = false;
+
+// The first stop lets the hook run; any later one in another thread waits for the end.
+void letOthersEnd() {
+    if (stoppingHere || beforeStop == nullptr) return;
+    stoppingHere = true;
+    if (oneStopBegun.exchange(true)) {
+        beforeStop(false);
+        for (;;) ::pause();
+    }
+    beforeStop(true);
+}
+
+std::string programName = "kit";
+
 [[noreturn]] void endRun(int status) {
+    letOthersEnd();
     if (stopHandler != nullptr) {
         stopping = false;
         stopHandler(status);
@@ -134,6 +153,54 @@ void runtimeError(int number, Place place) {
 
 void systemError(int err, Operation op) {
     runtimeError(errorNumber(err, op), placeOf(op));
+}
+
+std::string causeOf(int err) {
+    switch (err) {
+    case ENOSPC: return "discul este plin";
+    case EDQUOT: return "cota de pe disc este depasita";
+    case EFBIG: return "fisierul ar trece de marimea permisa";
+    case EROFS: return "discul este numai pentru citire";
+    case ENOENT: return "nu exista";
+    case ENOTDIR: return "o parte a caii nu este un folder";
+    case EISDIR: return "este un folder";
+    case EEXIST: return "exista deja";
+    case EACCES:
+    case EPERM: return "acces interzis";
+    case EIO: return "eroare de intrare-iesire a discului";
+    case EMFILE:
+    case ENFILE: return "prea multe fisiere deschise";
+    case ENAMETOOLONG: return "numele este prea lung";
+    case ELOOP: return "prea multe legaturi simbolice";
+    case ENOMEM: return "memorie insuficienta";
+    default: break;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "eroarea de sistem %d", err);
+    return text;
+}
+
+void setProgramName(std::string_view name) { programName = std::string(name); }
+
+void setBeforeStop(BeforeStop hook) { beforeStop = hook; }
+
+void fileError(std::string_view shownPath, int err, Operation op) {
+    int number = errorNumber(err, op);
+    letOthersEnd();
+    flushAllPending();
+    char code[32];
+    std::snprintf(code, sizeof code, " (eroarea %d)\n", number);
+    std::string line = programName + ": " + std::string(shownPath) + ": " + causeOf(err) + code;
+    const char* p = line.data();
+    size_t left = line.size();
+    while (left > 0) {
+        ssize_t n = ::write(STDERR_FILENO, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    endRun(number);
 }
 
 void refuseData(std::string_view text) {

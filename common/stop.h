@@ -8,6 +8,8 @@
 //   refuseUsage(text)       a command line (or a setting of the environment) that names nothing
 //                           usable: one line of text, exit status 64.
 //   stopProgram(status)     a program's own stop (expresie's messages, for one).
+//   fileError(path, err, op)  a failed operation on a named file, the path and the cause in one
+//                           line on standard error, exit status the run-time error number.
 //   kitFault(text)          a call that breaks its stated precondition, a fault of the kit itself
 //                           that no input can cause: one line of text, exit status 70.
 //   kitFailure(text)        the system refused the kit something it needs to do its work (a
@@ -19,6 +21,7 @@
 // answer or score line already written is ever lost.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kit {
@@ -72,6 +75,23 @@ int errorNumber(int err, Operation op);
 
 // Shorthand for a failed system call: runtimeError(errorNumber(err, op), place of op).
 [[noreturn]] void systemError(int err, Operation op);
+
+// A failed operation on a named file, said in one line on standard error rather than by the
+// run-time error line: "<program>: <path>: <cause> (eroarea N)", exit status N = errorNumber(err,
+// op). The caller gives the path as it is to be shown; the program's name is setProgramName's.
+[[noreturn]] void fileError(std::string_view shownPath, int err, Operation op);
+void setProgramName(std::string_view name);
+
+// The cause of a failed system call in words, for such a line: "discul este plin" for ENOSPC.
+std::string causeOf(int err);
+
+// A program whose threads start other programs sets a hook here: the first stop of the program,
+// in whichever thread, calls it with first true before it ends the program, so that the hook can
+// let what those threads started end first. A stop in another thread while the first is under
+// way calls it with first false (to give up what that thread holds), then waits for the program
+// to end; a stop inside the hook itself ends the program at once.
+using BeforeStop = void (*)(bool first);
+void setBeforeStop(BeforeStop hook);
 
 [[noreturn]] void refuseData(std::string_view text);
 [[noreturn]] void refuseUsage(std::string_view text);

@@ -7,7 +7,6 @@
 #include "record.h"
 #include "runwords.h"
 #include "scores.h"
-#include "textout.h"
 
 namespace contest {
 
@@ -128,13 +127,8 @@ void startDirectory(const KitPrograms& kit, const CellJob& job) {
     removeAll(job.directory);
     makeDirectory(job.directory);
     linkOrCopy(kit.checker(*job.task), job.directory + "/eval.exe");
-    kit::TextOut sheet;
-    sheet.create(job.directory + "/" + Sheet);
-    sheet.writeLine(job.task->header);
-    sheet.close();
-    kit::TextOut log;
-    log.create(job.directory + "/" + Log);
-    log.close();
+    writeWhole(job.directory + "/" + Sheet, job.task->header + "\r\n");
+    writeWhole(job.directory + "/" + Log, "");
     if (!job.program.empty()) makeSymbolicLink(absolute(job.program), job.directory + "/" + job.task->name + ".exe");
 }
 
@@ -148,6 +142,7 @@ void stageTest(const CellJob& job, const TestFiles& test) {
 }
 
 GradedTest gradeTest(const KitPrograms& kit, const CellJob& job, const TestFiles& test) {
+    RunInProgress inProgress;
     GradedTest graded;
     graded.result.test = test.digit;
     if (job.program.empty()) {
@@ -204,6 +199,7 @@ std::vector<GradedTest> gradeCell(const KitPrograms& kit, const CellJob& job, co
 void regradeAlone(const KitPrograms& kit, const CellJob& job, std::vector<GradedTest>& tests, size_t i) {
     CellJob alone = job;
     alone.directory = job.directory + ".alone";
+    markScratch(alone.directory);
     alone.tests = {job.tests[i]};
     alone.showOutput = false;
     GradedTest again = gradeCell(kit, alone).front();

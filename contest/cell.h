@@ -36,11 +36,13 @@ struct GradedTest {
     std::string kitProblem;  // one line: what went wrong in the kit
 };
 
-// The folder of the kit's programs: runner and the checkers.
+// The folder of the kit's programs: runner and the checkers; the checkers may be taken from
+// another folder (a grading's own copies, linked into its cells).
 struct KitPrograms {
     std::string folder;
+    std::string checkers;  // "" for folder
     std::string runner() const { return folder + "/runner"; }
-    std::string checker(const TaskKind& task) const { return folder + "/" + task.checker; }
+    std::string checker(const TaskKind& task) const { return (checkers.empty() ? folder : checkers) + "/" + task.checker; }
 };
 
 struct CellJob {

@@ -1,6 +1,7 @@
-// The record a graded cell leaves beside its contest directory ("RESULTS/<contestant>/<task>.cell"):
-// every run's result and where its lines lie in the score files, so that the finishing step can
-// confirm runs alone and gather the standings from cells graded anywhere.
+// The record a graded cell leaves beside its contest directory
+// ("RESULTS/contestants/<contestant>/<task>.cell"): every run's result and where its lines lie in
+// the score files, so that the finishing step can confirm runs alone and gather the standings from
+// cells graded anywhere.
 //
 // A first line "kit-cell 1", then one line a test, fields split by tabs: test, verdict, points,
 // ticks, wall ms, CPU ms, memory KiB, ended-by, confirmed alone (0 or 1), the byte spans in

@@ -13,7 +13,8 @@ const char Synopsis[] =
     "folosire: grade-contest CONCURS [-o REZULTATE] [-j LUCRATORI] [--tasks PROBE] [--only NUME]\n"
     "          (moduri interne: --plan CONCURS [--tasks ..] [--only ..] | --cell CONCURS REZULTATE CONCURENT PROBA\n"
     "           | --finish CONCURS REZULTATE [--tasks ..] [--only ..])\n"
-    "       grade-contest --compare REZULTATE-VECHI REZULTATE-NOI\n";
+    "       grade-contest --compare REZULTATE-VECHI REZULTATE-NOI\n"
+    "       (dupa -- toate cuvintele sunt foldere, nu optiuni)\n";
 
 [[noreturn]] void refuse(const std::string& why) {
     std::string text = "grade-contest: " + why + "\n" + Synopsis;
@@ -49,14 +50,21 @@ size_t positionalsOf(Mode mode) {
 CommandLine readCommandLine(int argc, char** argv) {
     CommandLine line;
     std::vector<std::string> positionals;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string word = argv[i];
+        if (optionsEnded) {
+            positionals.push_back(word);
+            continue;
+        }
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) refuse("optiunea " + word + " cere o valoare");
             return argv[++i];
         };
-        if (word == "-h" || word == "--help") {
-            std::fputs(Synopsis, stdout);
+        if (word == "--") {
+            optionsEnded = true;
+        } else if (word == "-h" || word == "--help") {
+            kit::say(Synopsis);
             kit::stopProgram(0);
         } else if (word == "--plan" || word == "--cell" || word == "--finish" || word == "--compare") {
             if (line.mode != Mode::Local || i != 1) refuse("modul " + word + " vine primul, o singura data");

@@ -1,10 +1,16 @@
-// The file operations of grading, each checked: a failure is the kit's own and stops grading
-// with the run-time error line.
+// The file operations of grading, each checked: a failure is the kit's own and stops grading with
+// one line naming the path and the cause, exit status the run-time error number (fileFailed). A
+// file begun here that cannot be finished is removed first, so that no part of it is left.
 #pragma once
+
+#include "stop.h"
 
 #include <string>
 
 namespace contest {
+
+// The stop for a failed operation on the path (kit::fileError), the path shown escaped.
+[[noreturn]] void fileFailed(const std::string& path, int err, kit::Operation op);
 
 // The whole file; "" when it does not exist.
 std::string readWhole(const std::string& path);
@@ -16,8 +22,13 @@ void linkOrCopy(const std::string& from, const std::string& to);
 void makeSymbolicLink(const std::string& target, const std::string& link);
 // Makes the folder; one that exists already is fine.
 void makeDirectory(const std::string& path);
-// Removes the entry and everything below it; a missing one is fine.
+// Removes the entry and everything below it; a missing one is fine. A scratch folder removed so
+// is no longer one.
 void removeAll(const std::string& path);
+// A scratch folder of this process's: removed by removeScratchFolders (a fatal stop's) unless it
+// was removed before.
+void markScratch(const std::string& path);
+void removeScratchFolders();
 // Removes every spelling of the name in its directory, whatever each one is.
 void removeSpellings(const std::string& name);
 // The size of the file; 0 when it does not exist.
@@ -33,5 +44,8 @@ std::string newTemporaryFolder(const std::string& prefix);
 std::string programFolder();
 // The absolute form of the path, from the current directory.
 std::string absolute(const std::string& path);
+// The path as the file system resolves it, links and "..": the part that does not exist yet
+// kept as written.
+std::string resolved(const std::string& path);
 
 }  // namespace contest

@@ -24,6 +24,7 @@
 #include "files.h"
 #include "grading.h"
 #include "jury.h"
+#include "launch.h"
 #include "layout.h"
 #include "numbers.h"
 #include "slurm.h"
@@ -48,7 +49,7 @@ namespace {
 }
 
 KitPrograms kitFor(const Contest& contest) {
-    KitPrograms kit{programFolder()};
+    KitPrograms kit{programFolder(), ""};
     std::vector<std::string> needed = {kit.runner()};
     for (const auto& task : contest.tasks) needed.push_back(kit.checker(*task.kind));
     for (const auto& program : needed) {
@@ -68,10 +69,29 @@ Contest contestOf(const CommandLine& line) {
     return contest;
 }
 
-// A new folder, or an empty one; a new temporary folder when none is named.
-std::string freshResults(const std::string& named) {
+// Every entry of the contest folder that grading leaves aside, each on a line with why.
+void tellUnused(const Contest& contest) {
+    for (const auto& line : contest.unused)
+        std::fputs(("grade-contest: nu se foloseste " + escaped(line) + "\n").c_str(), stderr);
+}
+
+// Whether the path lies in the folder or is the folder, both as the file system resolves them.
+bool liesWithin(const std::string& path, const std::string& folder) {
+    std::string inner = resolved(path) + "/";
+    std::string outer = resolved(folder) + "/";
+    return inner.compare(0, outer.size(), outer) == 0;
+}
+
+// A new folder, or an empty one, apart from the contest folder; a new temporary folder when none
+// is named.
+std::string freshResults(const std::string& named, const std::string& contest) {
     if (named.empty()) return newTemporaryFolder("grade-contest");
-    if (exists(named) && !isEmptyDirectory(named)) refuse("folderul rezultatelor nu este gol: " + named);
+    if (exists(named) && !isDirectory(named)) refuse("-o " + escaped(named) + ": este un fisier, nu un folder");
+    if (exists(named) && !isEmptyDirectory(named)) refuse("folderul rezultatelor nu este gol: " + escaped(named));
+    if (liesWithin(named, contest))
+        refuse("folderul rezultatelor " + escaped(named) + " nu poate sta in folderul concursului " + escaped(contest));
+    if (liesWithin(contest, named))
+        refuse("folderul concursului " + escaped(contest) + " nu poate sta in folderul rezultatelor " + escaped(named));
     makeDirectory(named);
     return absolute(named);
 }
@@ -95,8 +115,15 @@ void checkJury(const KitPrograms& kit, const Contest& contest) {
     if (!problem.empty()) refuseContest(problem);
 }
 
+// The standings table itself, for whoever graded at a terminal; a pipe or a file gets only where
+// the standings are.
+void showStandingsOnATerminal(const std::string& results) {
+    if (::isatty(STDOUT_FILENO) == 1) kit::say(readWhole(results + "/standings.txt") + "\n");
+}
+
 int plan(const CommandLine& line) {
     Contest contest = contestOf(line);
+    tellUnused(contest);
     checkJury(kitFor(contest), contest);
     for (const auto& cell : planOf(contest)) {
         std::string text = escaped(contest.contestants[cell.contestant].name) + "\t" + contest.tasks[cell.task].kind->name + "\n";
@@ -112,6 +139,7 @@ int gradeOneCell(const CommandLine& line) {
     Grading grading{contest, kitFor(contest), ""};
     makeDirectory(line.results);
     grading.results = absolute(line.results);
+    grading.kit = withCheckersIn(grading.kit, contest, grading.results);
     for (size_t c = 0; c < contest.contestants.size(); ++c) {
         if (contest.contestants[c].name == name) {
             gradeAndRecord(grading, {c, 0}, -1);
@@ -121,22 +149,39 @@ int gradeOneCell(const CommandLine& line) {
     refuse("niciun concurent nu se numeste " + escaped(name));
 }
 
+// The contest as the plan frozen at submission (RESULTS/.slurm/plan) has it; a RESULTS that no
+// submission made is refused.
+void holdToPlanOf(Contest& contest, const std::string& results) {
+    if (!isDirectory(slurmFolder(results)))
+        refuse(escaped(results) + " nu tine o notare trimisa la Slurm (lipseste " + escaped(slurmFolder(results)) + ")");
+    std::string problem;
+    if (!holdToFrozenPlan(contest, results, problem)) {
+        std::fputs(("grade-contest: " + problem + "\n").c_str(), stderr);
+        kit::stopProgram(1);
+    }
+}
+
 int finish(const CommandLine& line) {
     Contest contest = contestOf(line);
-    Grading grading{contest, kitFor(contest), absolute(line.results)};
+    std::string results = absolute(line.results);
+    if (isDirectory(slurmFolder(results))) holdToPlanOf(contest, results);
+    Grading grading{contest, withCheckersIn(kitFor(contest), contest, results), results};
     startFinishFromGraded(grading, planOf(contest));
     return finishGrading(grading, planOf(contest)) ? 0 : 1;
 }
 
 int gradeHere(const CommandLine& line) {
     Contest contest = contestOf(line);
+    tellUnused(contest);
     KitPrograms kit = kitFor(contest);
     std::vector<int> cpus = workersOf(line.workers);
     checkJury(kit, contest);
-    Grading grading{contest, kit, freshResults(line.results)};
+    std::string results = freshResults(line.results, contest.folder);
+    Grading grading{contest, withCheckersIn(kit, contest, results), results};
     std::vector<Cell> cells = planOf(contest);
     gradeSideBySide(grading, cells, cpus);
     bool whole = finishGrading(grading, cells);
+    showStandingsOnATerminal(grading.results);
     kit::say("Clasamentul: " + grading.results + "/standings.txt\n");
     kit::say("Pagina HTML: " + grading.results + "/standings.html\n");
     return whole ? 0 : 1;
@@ -157,23 +202,32 @@ std::vector<std::string> selectionOf(const CommandLine& line) {
 int submitGrading(const SlurmLine& slurm) {
     requireSlurm();
     Contest contest = contestOf(slurm.line);
-    checkJury(kitFor(contest), contest);
-    SlurmRequest request{contest.folder, freshResults(slurm.line.results), selectionOf(slurm.line),
+    tellUnused(contest);
+    KitPrograms kit = kitFor(contest);
+    checkJury(kit, contest);
+    std::string results = freshResults(slurm.line.results, contest.folder);
+    withCheckersIn(kit, contest, results);
+    SlurmRequest request{contest.folder, results, selectionOf(slurm.line),
                          slurm.partition, slurm.account, planOf(contest).size(), slurm.cellsPerTask, 0};
     for (const auto& cell : planOf(contest)) request.runCount += static_cast<long>(contest.tasks[cell.task].tests.size());
     if (request.cellCount == 0) refuse("nu este nimic de notat");
+    freezePlan(contest, results);
     return submitToSlurm(request);
 }
 
 int gradeCellAt(const SlurmLine& slurm) {
     Contest contest = contestOf(slurm.line);
-    return gradeCellInPlace({contest, kitFor(contest), absolute(slurm.line.results)}, slurm.index);
+    std::string results = absolute(slurm.line.results);
+    holdToPlanOf(contest, results);
+    return gradeCellInPlace({contest, kitFor(contest), results}, slurm.index);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     kit::prepareStandardStreams();
+    kit::setProgramName("grade-contest");
+    kit::setBeforeStop(&letRunsEnd);
     SlurmLine slurm = readSlurmLine(argc, argv);
     switch (slurm.mode) {
     case SlurmMode::Submit: return submitGrading(slurm);

@@ -60,8 +60,8 @@ Request readCommandLine(int argc, char** argv) {
             ++i;
             break;
         }
-        if (option == "-h") {
-            std::fputs(Synopsis, stdout);
+        if (option == "-h" || option == "--help") {
+            kit::say(Synopsis);
             kit::stopProgram(0);
         }
         if (option == "-d" && i + 1 < argc) {
@@ -111,13 +111,14 @@ void showOutcome(const GradedTest& graded, bool& kitFailed) {
 
 int main(int argc, char** argv) {
     kit::prepareStandardStreams();
+    kit::setProgramName("grade-job");
     Request request = readCommandLine(argc, argv);
     if (request.program.empty()) refuse("lipseste programul concurentului");
     if (!isDirectory(request.tests)) refuse("folderul testelor nu exista: " + request.tests);
     if (request.name.empty()) refuse("lipseste numele concurentului");
     if (hasBlank(request.name))
         refuse("numele concurentului nu poate contine spatii sau caractere de control: \"" + request.name + "\"");
-    KitPrograms kit{programFolder()};
+    KitPrograms kit{programFolder(), ""};
     for (const std::string& program : {kit.runner(), kit.checker(*taskNamed("job"))}) {
         if (::access(program.c_str(), X_OK) != 0) refuse("lipseste " + program + " (construiti trusa intai)");
     }

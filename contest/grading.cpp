@@ -3,12 +3,16 @@
 #include "cellfile.h"
 #include "escape.h"
 #include "files.h"
+#include "runlimits.h"
 #include "standings.h"
 #include "numbers.h"
 #include "progress.h"
 #include "stop.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <cerrno>
 #include <sched.h>
 #include <thread>
@@ -19,13 +23,12 @@ namespace contest {
 namespace {
 
 // The time limit: 37 ticks of the 1193182/65536 Hz clock, in milliseconds; and one tick.
-constexpr long LimitMs = 37L * 65536 * 1000 / 1193182;
+constexpr long LimitMs = kit::TimeLimitMs;
 constexpr long TickMs = 65536L * 1000 / 1193182;
 
-std::string cellFolder(const Grading& grading, const Cell& cell) {
-    return grading.results + "/" + grading.contest.contestants[cell.contestant].name + "/" +
-           grading.contest.tasks[cell.task].kind->name;
-}
+std::string cellFolder(const Grading& grading, const Cell& cell) { return cellPlace(grading, cell); }
+
+std::string contestantsFolder(const std::string& results) { return results + "/contestants"; }
 
 CellJob jobOf(const Grading& grading, const Cell& cell, int cpu) {
     const Contestant& contestant = grading.contest.contestants[cell.contestant];
@@ -56,7 +59,7 @@ void sayError(const std::string& line) {
 
 std::vector<GradedTest> gradeWithProgress(const Grading& grading, const Cell& cell, int cpu, Progress* progress) {
     CellJob job = jobOf(grading, cell, cpu);
-    makeDirectory(grading.results + "/" + grading.contest.contestants[cell.contestant].name);
+    makeContestantFolder(grading, cell);
     removeAll(job.directory + ".cell");
     CellHooks hooks;
     if (progress != nullptr) hooks.after = [&](const GradedTest&) { progress->done(); };
@@ -65,7 +68,54 @@ std::vector<GradedTest> gradeWithProgress(const Grading& grading, const Cell& ce
     return tests;
 }
 
+// The memory limit the runners get: the setting in this process's environment, as the runner
+// reads it, else the default.
+long memoryLimitMib() {
+    const char* text = std::getenv(kit::MemoryMibSetting);
+    auto mib = text == nullptr ? std::nullopt : kit::parseInteger(text);
+    return mib && *mib > 0 ? static_cast<long>(*mib) : static_cast<long>(kit::DefaultMemoryMib);
+}
+
+// Now, as the page shows it: local time and its zone.
+std::string now() {
+    std::time_t seconds = std::time(nullptr);
+    std::tm local {};
+    char text[64];
+    if (::localtime_r(&seconds, &local) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %Z", &local) == 0)
+        return {};
+    return text;
+}
+
+GradingFacts factsOf(const Grading& grading) {
+    return {grading.contest.folder, now(), kit::TimeLimitMs, kit::TimeLimitTicks, memoryLimitMib()};
+}
+
 }  // namespace
+
+std::string cellPlace(const Grading& grading, const Cell& cell) {
+    return contestantsFolder(grading.results) + "/" + grading.contest.contestants[cell.contestant].name + "/" +
+           grading.contest.tasks[cell.task].kind->name;
+}
+
+void makeContestantFolder(const Grading& grading, const Cell& cell) {
+    makeDirectory(contestantsFolder(grading.results));
+    makeDirectory(contestantsFolder(grading.results) + "/" + grading.contest.contestants[cell.contestant].name);
+}
+
+KitPrograms withCheckersIn(const KitPrograms& kit, const Contest& contest, const std::string& results) {
+    KitPrograms own = kit;
+    own.checkers = results + "/checkers";
+    makeDirectory(own.checkers);
+    for (const auto& task : contest.tasks) {
+        std::string copy = own.checker(*task.kind);
+        if (exists(copy)) continue;
+        // Put in place whole, since cells graded at once elsewhere (a batch scheduler's) may take it.
+        removeAll(copy + ".new");
+        linkOrCopy(kit.checker(*task.kind), copy + ".new");
+        renameOver(copy + ".new", copy);
+    }
+    return own;
+}
 
 std::vector<int> usableCpus() {
     cpu_set_t set;
@@ -143,7 +193,7 @@ bool finishGrading(const Grading& grading, const std::vector<Cell>& cells) {
             results.push_back(test.result);
         }
     }
-    writeStandings(grading.results, results);
+    writeStandings(grading.results, results, factsOf(grading));
     return whole;
 }
 

@@ -2,8 +2,11 @@
 // of grade-contest): the plan of cells, grading each cell into RESULTS, and finishing: every run
 // whose outcome the load may have changed graded again alone, then the standings.
 //
-//   RESULTS/<contestant>/<task>/       the cell's contest directory, as grade-job leaves it
-//   RESULTS/<contestant>/<task>.cell   the cell's record (cellfile.h)
+//   RESULTS/contestants/<contestant>/<task>/       the cell's contest directory, as grade-job leaves it
+//   RESULTS/contestants/<contestant>/<task>.cell   the cell's record (cellfile.h)
+//   RESULTS/checkers/eval, ...                      one copy of each task's checker, linked into its cells
+//
+// The cells stand apart from the results' own files, so that no contestant's name meets them.
 #pragma once
 
 #include "cell.h"
@@ -19,6 +22,16 @@ struct Grading {
     KitPrograms kit;
     std::string results;  // an absolute path
 };
+
+// The cell's contest directory, "RESULTS/contestants/<contestant>/<task>"; its record is that
+// path and ".cell".
+std::string cellPlace(const Grading& grading, const Cell& cell);
+// Makes RESULTS/contestants/<contestant>/ for the cell.
+void makeContestantFolder(const Grading& grading, const Cell& cell);
+
+// The kit with the checkers of the contest's tasks taken from RESULTS/checkers/, each copied there
+// once (the first call copies it), so that every cell holds a link to the one copy.
+KitPrograms withCheckersIn(const KitPrograms& kit, const Contest& contest, const std::string& results);
 
 // The CPUs this process may run on, in order.
 std::vector<int> usableCpus();

@@ -1,9 +1,13 @@
 #include "launch.h"
 
+#include "files.h"
+
 #include "process.h"
 #include "stop.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <fcntl.h>
 #include <sched.h>
@@ -86,7 +90,59 @@ void keepTail(std::string& kept, const char* bytes, size_t count) {
     ::_exit(127);
 }
 
+// The runs in progress, and whether a stop closed the way to starting more.
+struct InProgress {
+    std::mutex lock;
+    std::condition_variable changed;
+    int running = 0;
+    bool closed = false;
+};
+
+InProgress& inProgress() {
+    static InProgress state;
+    return state;
+}
+
+thread_local bool runningHere = false;
+
 }  // namespace
+
+RunInProgress::RunInProgress() {
+    InProgress& state = inProgress();
+    std::unique_lock<std::mutex> hold(state.lock);
+    state.changed.wait(hold, [&] { return !state.closed; });
+    ++state.running;
+    runningHere = true;
+}
+
+RunInProgress::~RunInProgress() {
+    InProgress& state = inProgress();
+    std::lock_guard<std::mutex> hold(state.lock);
+    --state.running;
+    runningHere = false;
+    state.changed.notify_all();
+}
+
+void letRunsEnd(bool first) {
+    if (first) {
+        endLaunches();
+        removeScratchFolders();
+        return;
+    }
+    InProgress& state = inProgress();
+    std::lock_guard<std::mutex> hold(state.lock);
+    if (runningHere) --state.running;
+    runningHere = false;
+    state.changed.notify_all();
+}
+
+void endLaunches() {
+    InProgress& state = inProgress();
+    std::unique_lock<std::mutex> hold(state.lock);
+    state.closed = true;
+    int own = runningHere ? 1 : 0;
+    state.changed.wait(hold, [&] { return state.running == own; });
+}
 
 Ended launch(const Launch& what) {
     kit::ArgumentVector arguments(what.arguments);

@@ -32,4 +32,24 @@ inline constexpr size_t OutputKept = 16384;
 // the wait) stops grading with the run-time error line.
 Ended launch(const Launch& what);
 
+// One run of a test, from staging its files to taking its record, held by the thread that grades
+// it. After endLaunches none begins: the thread waits for the program's end.
+class RunInProgress {
+public:
+    RunInProgress();
+    ~RunInProgress();
+    RunInProgress(const RunInProgress&) = delete;
+    RunInProgress& operator=(const RunInProgress&) = delete;
+};
+
+// Begins no run from now on and returns once every run in progress in other threads has ended,
+// its record taken: a fatal stop of the grading calls it (kit::setBeforeStop), so that no runner,
+// and so no box, outlives grade-contest, and no run leaves a file behind.
+void endLaunches();
+
+// The hook of kit::setBeforeStop for a program that grades: the first stop ends the runs in
+// progress (endLaunches) and removes the scratch folders (files.h); a later one in another thread
+// gives up that thread's run, which goes no further.
+void letRunsEnd(bool first);
+
 }  // namespace contest

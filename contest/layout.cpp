@@ -5,6 +5,7 @@
 #include "names.h"
 
 #include <algorithm>
+#include <cctype>
 #include <dirent.h>
 #include <map>
 #include <sys/stat.h>
@@ -31,11 +32,85 @@ bool entriesOf(const std::string& folder, std::vector<std::string>& names) {
     return true;
 }
 
+// "k.in" or "k.OUT" by its parts: the stem before the last dot and the extension, in lower case.
+struct TestName {
+    std::string stem;
+    std::string extension;  // "in", "out" or another
+};
+
+TestName testNameOf(const std::string& name) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return {name, ""};
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return {name.substr(0, dot), extension};
+}
+
+bool allDigits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Why an entry of a task's folder that no test took is none.
+std::string whyNoTest(const std::string& folder, const std::string& name, const std::vector<TestFiles>& tests) {
+    TestName test = testNameOf(name);
+    bool inOrOut = test.extension == "in" || test.extension == "out";
+    if (!inOrOut) return "nu este un test (un test este k.in cu k.OUT, k o cifra de la 0 la 9)";
+    if (allDigits(test.stem) && test.stem.size() > 1)
+        return "numele unui test este o singura cifra, de la 0 la 9 (nu " + test.stem + ")";
+    if (!allDigits(test.stem)) return "numele unui test este o cifra de la 0 la 9 (nu " + test.stem + ")";
+    std::string own = folder + "/" + name;
+    for (const auto& taken : tests) {
+        if (taken.digit == test.stem[0] - '0')
+            return "alta scriere a aceluiasi nume; se foloseste " + (test.extension == "in" ? taken.input : taken.reference);
+    }
+    struct stat st {};
+    if (::stat(own.c_str(), &st) != 0) return "este o legatura care nu duce nicaieri";
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? "este un folder, nu un fisier" : "nu este un fisier obisnuit";
+    return "lipseste perechea lui, " + test.stem + (test.extension == "in" ? ".OUT" : ".in");
+}
+
+void tellUnusedTestFiles(const std::string& folder, const std::vector<TestFiles>& tests,
+                         std::vector<std::string>& unused) {
+    std::vector<std::string> names;
+    if (!entriesOf(folder, names)) return;
+    for (const auto& name : names) {
+        std::string own = folder + "/" + name;
+        bool taken = std::any_of(tests.begin(), tests.end(),
+                                 [&](const TestFiles& t) { return t.input == own || t.reference == own; });
+        if (!taken) unused.push_back(own + ": " + whyNoTest(folder, name, tests));
+    }
+}
+
 std::string programFor(const std::string& folder, const std::string& task) {
     for (const std::string& name : {task, task + ".exe"}) {
         if (auto found = kit::findFile(folder + "/" + name)) return *found;
     }
     return {};
+}
+
+// Why an entry that should be a folder is none.
+std::string whyNoFolder(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0)
+        return "este o legatura care nu duce nicaieri";
+    return "este un fisier";
+}
+
+// Every spelling of the task's program in the contestant's folder that is not the one taken.
+void tellUnusedPrograms(const std::string& folder, const std::string& task, const std::string& taken,
+                        std::vector<std::string>& unused) {
+    for (const std::string& name : {task, task + ".exe"}) {
+        for (const auto& path : kit::allSpellings(folder + "/" + name)) {
+            if (path == taken) continue;
+            struct stat st {};
+            std::string what = ::stat(path.c_str(), &st) != 0 ? "este o legatura care nu duce nicaieri"
+                               : S_ISDIR(st.st_mode)          ? "este un folder"
+                               : !S_ISREG(st.st_mode)         ? "nu este un fisier obisnuit"
+                                                              : "";
+            unused.push_back(path + ": " + (what.empty() ? "alta scriere a programului probei " + task + "; se foloseste " + taken
+                                                         : what + ", nu programul probei " + task));
+        }
+    }
 }
 
 bool wanted(const std::vector<std::string>& names, const std::string& name) {
@@ -59,21 +134,13 @@ bool readTasks(Contest& contest, const Selection& selection, std::string& proble
             problem = "concursul nu are folderul probei " + kind.name + ": " + contest.folder;
             return false;
         }
-        contest.tasks.push_back({&kind, folder, findTests(folder)});
+        contest.tasks.push_back({&kind, folder, findTests(folder, &contest.unused)});
     }
     if (contest.tasks.empty()) {
         problem = "concursul nu are niciun folder de proba (job, zumbarel, expresie): " + contest.folder;
         return false;
     }
     return true;
-}
-
-// The files the standings take in the results folder, beside the contestants' folders.
-bool namesAResultsFile(const std::string& name) {
-    for (const char* file : {"results.csv", "standings.csv", "standings.txt", "standings.html"}) {
-        if (name == file) return true;
-    }
-    return false;
 }
 
 // Two contestants whose names a reader could take one for the other: the same once case and the
@@ -99,13 +166,20 @@ bool readContestants(Contest& contest, const Selection& selection, std::string& 
     }
     for (const auto& name : names) {
         std::string own = folder + "/" + name;
-        if (name[0] == '.' || !isDirectory(own) || !wanted(selection.contestants, name)) continue;
-        if (namesAResultsFile(name)) {
-            problem = "un concurent nu se poate numi " + name + ", ca un fisier al rezultatelor: " + own;
-            return false;
+        if (name[0] == '.') {
+            contest.unused.push_back(own + ": numele incepe cu punct, nu este un concurent");
+            continue;
         }
+        if (!isDirectory(own)) {
+            contest.unused.push_back(own + ": " + whyNoFolder(own) + ", nu folderul unui concurent");
+            continue;
+        }
+        if (!wanted(selection.contestants, name)) continue;
         Contestant contestant{name, {}};
-        for (const auto& task : contest.tasks) contestant.programs.push_back(programFor(own, task.kind->name));
+        for (const auto& task : contest.tasks) {
+            contestant.programs.push_back(programFor(own, task.kind->name));
+            tellUnusedPrograms(own, task.kind->name, contestant.programs.back(), contest.unused);
+        }
         contest.contestants.push_back(std::move(contestant));
     }
     for (const auto& name : selection.contestants) {
@@ -125,7 +199,7 @@ bool readContestants(Contest& contest, const Selection& selection, std::string& 
 
 }  // namespace
 
-std::vector<TestFiles> findTests(const std::string& folder) {
+std::vector<TestFiles> findTests(const std::string& folder, std::vector<std::string>* unused) {
     std::vector<TestFiles> tests;
     for (int k = 0; k <= 9; ++k) {
         std::string digit(1, static_cast<char>('0' + k));
@@ -133,6 +207,7 @@ std::vector<TestFiles> findTests(const std::string& folder) {
         auto reference = kit::findFile(folder + "/" + digit + ".OUT");
         if (input && reference) tests.push_back({k, *input, *reference});
     }
+    if (unused != nullptr) tellUnusedTestFiles(folder, tests, *unused);
     return tests;
 }
 

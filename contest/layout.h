@@ -5,9 +5,10 @@
 //   CONTEST/contestants/Ana/job (or JOB.EXE, ...)   Ana's program for the job task
 //
 // Names are matched without regard to case, and a program may end in ".exe". Entries of
-// contestants/ whose names begin with "." are not contestants; a contestant may not bear the
-// name of a file of the results folder (results.csv, standings.csv, .txt, .html), nor one that
-// is the same as another's once case and invisible (default-ignorable) characters are set aside.
+// contestants/ whose names begin with "." are not contestants; neither are files and links that
+// lead nowhere; each entry not taken is told (Contest::unused). A contestant may not bear a name
+// that is the same as another's once case and invisible (default-ignorable) characters are set
+// aside.
 #pragma once
 
 #include "tasks.h"
@@ -38,6 +39,7 @@ struct Contest {
     std::string folder;
     std::vector<TaskFolder> tasks;
     std::vector<Contestant> contestants;  // in byte order of their names
+    std::vector<std::string> unused;      // every entry not taken: "<path>: <why>", one a line
 };
 
 // One (contestant, task) of the contest: graded whole, its tests in order.
@@ -46,8 +48,9 @@ struct Cell {
     size_t task = 0;
 };
 
-// The tests of a folder: the digits k for which it holds both k.in and k.OUT.
-std::vector<TestFiles> findTests(const std::string& folder);
+// The tests of a folder: the digits k for which it holds both k.in and k.OUT. Every other entry
+// of the folder is added to unused (when given) with why it is no test.
+std::vector<TestFiles> findTests(const std::string& folder, std::vector<std::string>* unused = nullptr);
 
 // The entry of the folder that the name means, a directory, without regard to case; "" if none.
 std::string findDirectory(const std::string& parent, const std::string& name);

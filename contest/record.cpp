@@ -1,5 +1,6 @@
 #include "record.h"
 
+#include "files.h"
 #include "numbers.h"
 #include "stop.h"
 
@@ -16,13 +17,13 @@ bool readSmallFile(const std::string& path, std::string& text) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return false;
-        kit::systemError(errno, kit::Operation::Open);
+        fileFailed(path, errno, kit::Operation::Open);
     }
     char block[4096];
     for (;;) {
         ssize_t got = ::read(fd, block, sizeof block);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) kit::systemError(errno, kit::Operation::Read);
+        if (got < 0) fileFailed(path, errno, kit::Operation::Read);
         if (got == 0 || text.size() > 65536) break;
         text.append(block, static_cast<size_t>(got));
     }
@@ -61,7 +62,7 @@ RunRecord takeRunRecord(const std::string& path) {
         if (colon != std::string::npos) take(record, line.substr(0, colon), line.substr(colon + 2));
         start = end + 1;
     }
-    if (::unlink(path.c_str()) != 0) kit::systemError(errno, kit::Operation::Write);
+    if (::unlink(path.c_str()) != 0) fileFailed(path, errno, kit::Operation::ChangeEntry);
     return record;
 }
 

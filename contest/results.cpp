@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "display.h"
+#include "files.h"
 #include "numbers.h"
 #include "standings.h"
 #include "standings_parts.h"
@@ -324,7 +325,7 @@ ResultsParse parseResultsCsv(std::string_view text) {
 
 Results readResults(const std::string& resultsCsv) {
     FileRead file = readWholeFile(resultsCsv);
-    if (file.error != 0) kit::systemError(file.error, file.operation);
+    if (file.error != 0) fileFailed(resultsCsv, file.error, file.operation);
     ResultsParse parse = parseResultsCsv(file.bytes);
     if (!parse.error.empty()) kit::refuseData(displayText(resultsCsv) + ": " + parse.error);
     return std::move(parse.results);

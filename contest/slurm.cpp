@@ -30,7 +30,7 @@ void sayError(const std::string& line) { std::fputs(("grade-contest: " + line + 
 std::string ownPath() {
     char path[4096];
     ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length < 0) kit::systemError(errno, kit::Operation::Open);
+    if (length < 0) fileFailed("/proc/self/exe", errno, kit::Operation::Open);
     return std::string(path, static_cast<size_t>(length));
 }
 
@@ -58,7 +58,7 @@ std::string commandOf(const std::vector<std::string>& words) {
 
 void writeScript(const std::string& path, const std::string& body) {
     writeWhole(path, "#!/bin/sh\n# Written by grade-contest --slurm: one step of a contest's grading.\n" + body);
-    if (::chmod(path.c_str(), 0755) != 0) kit::systemError(errno, kit::Operation::Write);
+    if (::chmod(path.c_str(), 0755) != 0) fileFailed(path, errno, kit::Operation::ChangeEntry);
 }
 
 // The cell step: this program on each cell of the array task, one after another; the task's
@@ -194,6 +194,7 @@ int closingOutcome(const std::string& results, const Jobs& jobs) {
         return 1;
     }
     if (exists(results + "/standings.txt")) {
+        if (::isatty(STDOUT_FILENO) == 1) kit::say(readWhole(results + "/standings.txt") + "\n");
         kit::say("Clasamentul: " + results + "/standings.txt\n");
         kit::say("Pagina HTML: " + results + "/standings.html\n");
     }

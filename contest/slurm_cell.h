@@ -9,6 +9,9 @@
 //   RESULTS/.slurm/work/cell-N.XXXXXX/   a run's scratch folder, removed when it is in place
 //   RESULTS/.slurm/locks/N               the cell's lock (flock)
 //   RESULTS/.slurm/done/N                the runs of cell N, once it is in place (for --wait)
+//   RESULTS/.slurm/plan                  the cells as they were at submission, cell N on line N + 1,
+//                                        "<contestant>\t<task>" as --plan prints them: a contestant
+//                                        or a task folder added later changes no cell's number
 #pragma once
 
 #include "grading.h"
@@ -21,12 +24,17 @@ namespace contest {
 // The folder of the scheduler's files of a grading.
 std::string slurmFolder(const std::string& results);
 
+// Writes the contest's plan into RESULTS/.slurm/plan, at submission.
+void freezePlan(const Contest& contest, const std::string& results);
+
+// Narrows the contest read now to the contestants and tasks of the frozen plan, in its order, so
+// that planOf gives the plan again. False, with the problem in one line, when the plan is missing
+// or names a contestant or task that the contest no longer has.
+bool holdToFrozenPlan(Contest& contest, const std::string& results, std::string& problem);
+
 // Grades cell number index of the contest's plan into a scratch folder and puts it in place.
 // Returns 0; a number past the plan is refused (exit 64).
 int gradeCellInPlace(const Grading& grading, size_t index);
-
-// The cell's contest directory, "RESULTS/<contestant>/<task>"; its record is that path and ".cell".
-std::string cellPlace(const Grading& grading, const Cell& cell);
 
 // Puts a contest directory and its record (both under RESULTS/.slurm) in the cell's place, as
 // one step under the cell's lock; what stood there is removed.

@@ -32,8 +32,9 @@ CommandLine readAsLocal(const std::vector<std::string>& words) {
     return readCommandLine(static_cast<int>(words.size()), argv.data());
 }
 
+// Whether the word stands among the options, before any "--".
 bool holds(int argc, char** argv, std::string_view word) {
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc && argv[i] != std::string_view("--"); ++i) {
         if (argv[i] == word) return true;
     }
     return false;
@@ -45,6 +46,10 @@ SlurmLine submitLine(int argc, char** argv) {
     std::vector<std::string> local = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         std::string word = argv[i];
+        if (word == "--") {
+            local.insert(local.end(), argv + i, argv + argc);
+            break;
+        }
         if (word == "--partition" || word == "--account") {
             if (i + 1 >= argc || argv[i + 1][0] == '\0') refuse("optiunea " + word + " cere o valoare");
             (word == "--partition" ? slurm.partition : slurm.account) = argv[++i];

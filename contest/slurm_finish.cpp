@@ -18,7 +18,7 @@ void copyTree(const std::string& from, const std::string& to) {
     std::filesystem::copy(from, to,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
                           error);
-    if (error) kit::systemError(error.value(), kit::Operation::ChangeEntry);
+    if (error) fileFailed(to, error.value(), kit::Operation::ChangeEntry);
 }
 
 // Whether finishGrading will change the cell: some run of it is to be confirmed alone.

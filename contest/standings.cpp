@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <map>
 
+#include "files.h"
 #include "numbers.h"
 #include "standings.h"
 #include "standings_parts.h"
-#include "textout.h"
 
 namespace contest {
 
@@ -33,11 +33,10 @@ std::vector<std::string> tasksPresent(const Results& results) {
     return tasks;
 }
 
+// Put in place whole: a stop half way leaves the file as it was, and no part of the new one.
 void writeTextFile(const std::string& path, const std::string& text) {
-    kit::TextOut file;
-    file.create(path);
-    file.write(text);
-    file.close();
+    writeWhole(path + ".new", text);
+    renameOver(path + ".new", path);
 }
 
 }  // namespace
@@ -81,13 +80,13 @@ std::string standingsCsvText(const Table& table) {
     return out;
 }
 
-void writeStandings(const std::string& resultsDir, const Results& results) {
+void writeStandings(const std::string& resultsDir, const Results& results, const GradingFacts& facts) {
     Table table = rankContestants(results);
     std::string folder = resultsDir.empty() || resultsDir.back() == '/' ? resultsDir : resultsDir + '/';
     writeTextFile(folder + "results.csv", resultsCsvText(results));
     writeTextFile(folder + "standings.csv", standingsCsvText(table));
     writeTextFile(folder + "standings.txt", standingsTextTable(table));
-    writeTextFile(folder + "standings.html", standingsHtml(table, results));
+    writeTextFile(folder + "standings.html", standingsHtml(table, results, facts));
 }
 
 }  // namespace contest

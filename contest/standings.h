@@ -13,12 +13,21 @@
 
 namespace contest {
 
+// What the page tells of the grading besides its runs; what is empty or 0 is not told.
+struct GradingFacts {
+    std::string contest;     // the contest folder
+    std::string gradedAt;    // when the standings were written, as shown
+    long timeLimitMs = 0;    // the limits of every run of every task
+    int timeLimitTicks = 0;
+    long memoryLimitMib = 0;
+};
+
 // Writes results.csv, standings.csv, standings.txt and standings.html into the existing folder
-// resultsDir. A failure to write stops the program with the kit's run-time error line.
-void writeStandings(const std::string& resultsDir, const Results& results);
+// resultsDir. A failure to write stops the program with one line naming the file and the cause.
+void writeStandings(const std::string& resultsDir, const Results& results, const GradingFacts& facts = {});
 
 // Reads a results.csv back, exactly as writeStandings wrote it. A file that cannot be read stops
-// the program with the run-time error line; a malformed one with one line saying where and what
+// the program with one line naming it and the cause; a malformed one with one line saying where and what
 // (exit status 65).
 Results readResults(const std::string& resultsCsv);
 

@@ -191,13 +191,47 @@ std::string legend() {
     return out;
 }
 
+// "1 task", "3 tasks".
+std::string counted(size_t n, const std::string& one, const std::string& many) {
+    return kit::formatInteger(static_cast<long long>(n)) + " " + (n == 1 ? one : many);
+}
+
+constexpr std::string_view Dot = " \xC2\xB7 ";
+
 std::string facts(const Table& table, const Results& results) {
     size_t alone = 0;
     for (const RunResult& run : results) alone += run.confirmedAlone ? 1 : 0;
-    auto count = [](size_t n) { return kit::formatInteger(static_cast<long long>(n)); };
-    return "<p class=\"facts\">" + count(table.rows.size()) + " contestants \xC2\xB7 " +
-           count(table.tasks.size()) + " tasks \xC2\xB7 " + count(results.size()) + " runs, " +
-           count(alone) + " confirmed alone</p>\n";
+    return "<p class=\"facts\">" + counted(table.rows.size(), "contestant", "contestants") + std::string(Dot) +
+           counted(table.tasks.size(), "task", "tasks") + std::string(Dot) + counted(results.size(), "run", "runs") +
+           ", " + number(static_cast<long long>(alone)) + " confirmed alone</p>\n";
+}
+
+// The contest's folder and when it was graded, then the limits of each task's runs.
+std::string gradingFacts(const Table& table, const GradingFacts& facts) {
+    std::string out;
+    std::string when;
+    if (!facts.contest.empty()) when += "Contest folder <code>" + safe(facts.contest) + "</code>";
+    if (!facts.gradedAt.empty()) when += (when.empty() ? "Graded " : std::string(Dot) + "graded ") + safe(facts.gradedAt);
+    if (!when.empty()) out += "<p class=\"facts\">" + when + "</p>\n";
+    if (facts.timeLimitMs > 0 && !table.tasks.empty()) {
+        std::string ms = number(facts.timeLimitMs % 1000 + 1000).substr(1);
+        std::string limits;
+        for (const std::string& task : table.tasks) {
+            limits += (limits.empty() ? "" : std::string(Dot)) + safe(task) + ": " + number(facts.timeLimitMs / 1000) +
+                      "." + ms + " s (" + number(facts.timeLimitTicks) + " ticks), " + number(facts.memoryLimitMib) +
+                      " MiB";
+        }
+        out += "<p class=\"facts\">Limits of each run: " + limits + "</p>\n";
+    }
+    return out;
+}
+
+// The page's heading: the contest's folder by its last name, when it is known.
+std::string heading(const GradingFacts& facts) {
+    std::string name = facts.contest;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    name = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
+    return name.empty() ? "Standings" : "Standings: " + safe(name);
 }
 
 std::string headRow(const Table& table) {
@@ -229,7 +263,7 @@ std::string htmlEscaped(std::string_view text) {
     return out;
 }
 
-std::string standingsHtml(const Table& table, const Results& results) {
+std::string standingsHtml(const Table& table, const Results& results, const GradingFacts& grading) {
     std::map<std::string, RunsByTask> runsOf;
     for (const RunResult& run : results) runsOf[run.contestant][run.task].push_back(&run);
 
@@ -239,8 +273,9 @@ std::string standingsHtml(const Table& table, const Results& results) {
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
         "style-src 'unsafe-inline'\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<title>Standings</title>\n<style>" + std::string(Style) + "</style>\n" + columnsStyle(table) +
-        "</head>\n<body>\n<h1>Standings</h1>\n" + facts(table, results) + legend() +
+        "<title>" + heading(grading) + "</title>\n<style>" + std::string(Style) + "</style>\n" + columnsStyle(table) +
+        "</head>\n<body>\n<h1>" + heading(grading) + "</h1>\n" + gradingFacts(table, grading) + facts(table, results) +
+        legend() +
         "<div class=\"board\">\n" + headRow(table);
     for (const Standing& standing : table.rows) page += contestantRow(table, standing, runsOf[standing.name]);
     return page + "</div>\n</body>\n</html>\n";

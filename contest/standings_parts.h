@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "results.h"
+#include "standings.h"
 #include "stop.h"
 
 namespace contest {
@@ -70,6 +71,6 @@ std::string htmlEscaped(std::string_view text);
 
 std::string standingsCsvText(const Table& table);
 std::string standingsTextTable(const Table& table);
-std::string standingsHtml(const Table& table, const Results& results);
+std::string standingsHtml(const Table& table, const Results& results, const GradingFacts& facts = {});
 
 }  // namespace contest

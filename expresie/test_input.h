@@ -15,14 +15,14 @@
 namespace expresie {
 
 // Writes text to a fresh temporary file and starts the lexer and the cell store on it, with the
-// first token read.
+// first token read. The file's name goes as soon as it is open: a death test's child, which ends
+// without running any destructor, then leaves nothing behind either.
 inline void startOn(const std::string& text) {
     static std::unique_ptr<kit::TextIn> in;
-    static std::unique_ptr<testsupport::TemporaryFile> file;
     in.reset();
-    file = std::make_unique<testsupport::TemporaryFile>(text, "expresie-test");
+    testsupport::TemporaryFile file(text, "expresie-test");
     in = std::make_unique<kit::TextIn>();
-    in->open(file->path());
+    in->open(file.path());
     startLexer(*in);
     startCells();
     nextToken();

@@ -9,6 +9,7 @@
 // standard output never stops the runner before its files are written.
 #pragma once
 
+#include "runlimits.h"
 #include "output.h"
 
 #include "ticks.h"
@@ -17,7 +18,7 @@
 
 namespace runner {
 
-inline constexpr int TimeLimitTicks = 37;
+inline constexpr int TimeLimitTicks = kit::TimeLimitTicks;
 
 enum class Watch { EndedByItself, TimeOut, Interrupt, Terminate };
 

@@ -40,7 +40,7 @@ Settings settingsFromEnvironment() {
     Settings settings;
     settings.task = taskOf("KIT_TASK");
     Limits& limits = settings.limits;
-    limits.memoryBytes = mebibytes("KIT_MEMORY_MIB", limits.memoryBytes, 1 << 20);
+    limits.memoryBytes = mebibytes(kit::MemoryMibSetting, limits.memoryBytes, 1 << 20);
     limits.processes = static_cast<int>(numberOf("KIT_PROCESSES", limits.processes, 1, 1 << 20));
     limits.fileSizeBytes = mebibytes("KIT_FILE_SIZE_MIB", limits.fileSizeBytes, 1 << 20);
     limits.privateBytes = mebibytes("KIT_PRIVATE_MIB", limits.privateBytes, 1 << 20);

@@ -20,6 +20,8 @@
 // a task the kit does not know.
 #pragma once
 
+#include "runlimits.h"
+
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -27,7 +29,7 @@
 namespace runner {
 
 struct Limits {
-    uint64_t memoryBytes = 256ULL << 20;
+    uint64_t memoryBytes = kit::DefaultMemoryMib << 20;
     int processes = 64;
     uint64_t fileSizeBytes = 16ULL << 20;
     uint64_t privateBytes = 64ULL << 20;

@@ -3,16 +3,20 @@
 // expected.txt (name, task, test, verdict, points and, when given, whether confirmed alone, one
 // run a line: every run of the results and no other), optionally args.txt (more arguments, one a
 // line), status.txt (the exit status, 0 when absent), sheets/<name>/<task>/<file> (files the
-// cell's contest directory must hold exactly), holds/<file> (each line begins a line of that file
-// of the results), stderr.txt (lines grade-contest's standard error holds) and compare/results.csv
-// (another grading's results, which --compare finds the same). A case whose expected.txt is empty
-// and whose status is not 0 is a refused contest: no results.csv. The contest and results folders
-// have a blank in their paths, as every program path then has.
+// cell's contest directory, RESULTS/contestants/<name>/<task>/, must hold exactly), holds/<file>
+// (each line begins a line of that file of the results), stderr.txt (lines grade-contest's
+// standard error holds, "{contest}" standing for the contest folder's path) and
+// compare/results.csv (another grading's results, which --compare finds the same). A case whose
+// expected.txt is empty and whose status is not 0 is a refused contest: no results.csv. The
+// contest and results folders have a blank in their paths, as every program path then has. Every
+// case also checks that the page names the contest's folder and that every cell's checker is a
+// link to the one copy in RESULTS/checkers/.
 #include "contest_cases.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -85,7 +89,8 @@ TEST_P(ContestCase, GradesEveryRunAsExpected) {
     EXPECT_EQ(run.status, status.empty() ? 0 : std::stoi(status[0])) << run.out << run.err;
     auto said = linesOf(source / "stderr.txt");
     auto errLines = linesOfText(run.err);
-    for (const auto& line : said) {
+    for (std::string line : said) {
+        for (size_t at; (at = line.find("{contest}")) != std::string::npos;) line.replace(at, 9, contest.string());
         EXPECT_NE(std::find(errLines.begin(), errLines.end(), line), errLines.end()) << line << "\n" << run.err;
     }
     auto expected = linesOf(source / "expected.txt");
@@ -114,7 +119,7 @@ TEST_P(ContestCase, GradesEveryRunAsExpected) {
             if (!entry.is_regular_file()) continue;
             fs::path relative = fs::relative(entry.path(), source / "sheets");
             SCOPED_TRACE(relative.string());
-            EXPECT_EQ(testsupport::readWhole(results / relative), testsupport::readWhole(entry.path()));
+            EXPECT_EQ(testsupport::readWhole(results / "contestants" / relative), testsupport::readWhole(entry.path()));
         }
     }
     if (fs::exists(source / "holds")) {
@@ -134,6 +139,18 @@ TEST_P(ContestCase, GradesEveryRunAsExpected) {
         EXPECT_EQ(compared.out, "");
     }
     for (const auto& file : {"standings.txt", "standings.csv", "standings.html"}) EXPECT_TRUE(fs::exists(results / file));
+    EXPECT_NE(testsupport::readWhole(results / "standings.html").find("Contest folder <code>" + contest.string() + "</code>"),
+              std::string::npos);
+    // Every cell's checker is a link to the grading's one copy of its task's checker.
+    const std::map<std::string, std::string> checkers = {{"job", "eval"}, {"zumbarel", "eval-zumbarel"}, {"expresie", "eval-expresie"}};
+    for (const auto& contestant : fs::directory_iterator(results / "contestants")) {
+        for (const auto& [task, checker] : checkers) {
+            fs::path own = contestant.path() / task / "eval.exe";
+            if (!fs::exists(own)) continue;
+            SCOPED_TRACE(own.string());
+            EXPECT_TRUE(fs::equivalent(own, results / "checkers" / checker));
+        }
+    }
 }
 
 std::string caseTestName(const testing::TestParamInfo<std::string>& info) {

@@ -37,6 +37,8 @@ void addContestants(const fs::path& contest, const std::vector<Entry>& entries) 
         fs::path where = folder / entry.file;
         if (entry.program == "folder") {
             fs::create_directories(where);
+        } else if (entry.program == "dangling") {
+            fs::create_symlink(folder / "nowhere", where);
         } else if (entry.program.rfind("plain:", 0) == 0) {
             testsupport::writeFile(where, entry.program.substr(6));
         } else {

@@ -58,10 +58,7 @@ TEST_F(GradeContest, RefusesWhatNamesNothingUsable) {
         {"contest", "-o"},
         {"--cell", "contest", "out", "Ana"},
         {"contest", "--plan"},
-        {"clash", "-o", "out"},                      // a contestant named as a results file
     };
-    fs::create_directories(root / "clash/job");
-    fs::create_directories(root / "clash/contestants/standings.html");
     for (const auto& args : commandLines) {
         SCOPED_TRACE(testing::PrintToString(args));
         testsupport::ProgramRun run = grade(args);
@@ -69,6 +66,70 @@ TEST_F(GradeContest, RefusesWhatNamesNothingUsable) {
         EXPECT_NE(run.err.find("grade-contest: "), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(root / "out"));
         EXPECT_EQ(readWhole(root / "full/kept"), "x");
+    }
+}
+
+TEST_F(GradeContest, RefusesResultsThatAreNoFolderOrLieWithinTheContest) {
+    addContestants(contest, {{"Ana", "job", "kit:job"}});
+    writeFile(root / "afile", "x");
+    fs::create_directory_symlink(contest / "contestants", root / "into-contest");
+    struct Refusal {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const Refusal refusals[] = {
+        {{"contest", "-o", "afile"}, "grade-contest: -o afile: este un fisier, nu un folder\n"},
+        {{"contest", "-o", "contest/results"},
+         "grade-contest: folderul rezultatelor contest/results nu poate sta in folderul concursului " +
+             (root / "contest").string() + "\n"},
+        {{"contest", "-o", "into-contest/new"},
+         "grade-contest: folderul rezultatelor into-contest/new nu poate sta in folderul concursului " +
+             (root / "contest").string() + "\n"},
+        {{"-o", "out", "--", "--bogus"}, "grade-contest: folderul concursului nu exista: " + (root / "--bogus").string() + "\n"},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(testing::PrintToString(refusal.args));
+        testsupport::ProgramRun run = grade(refusal.args);
+        EXPECT_EQ(run.status, 64) << run.out << run.err;
+        EXPECT_EQ(run.err, refusal.line);
+        EXPECT_FALSE(fs::exists(contest / "results"));
+        EXPECT_FALSE(fs::exists(contest / "contestants/new"));
+        EXPECT_EQ(readWhole(root / "afile"), "x");
+    }
+}
+
+TEST_F(GradeContest, TakesEveryWordAfterTheDoubleDashAsAFolder) {
+    fs::rename(contest, root / "-j");
+    addContestants(root / "-j", {{"Ana", "job", "kit:job"}});
+    testsupport::ProgramRun run = grade({"-o", "--", "--", "-j"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ((resultsOf(root / "--")[{"Ana", "job", 1}].points), 10);
+}
+
+// The usage of every program of the kit that has one, asked for with its standard output a
+// file, as a pipe to a pager or a redirection makes it.
+TEST(HelpText, ReachesStandardOutputThatIsNoTerminal) {
+    const std::string Source = KIT_SOURCE_DIR;
+    struct Asked {
+        std::string program;
+        std::string word;
+        std::string begins;
+    };
+    const Asked asked[] = {
+        {contesttest::GradeContest, "--help", "folosire: grade-contest "}, {contesttest::GradeContest, "-h", "folosire: grade-contest "},
+        {BinDir + "/grade-job", "--help", "folosire: grade-job "}, {BinDir + "/grade-job", "-h", "folosire: grade-job "},
+        {Source + "/examples/contest/grade", "--help", "folosire: examples/contest/grade "},
+        {Source + "/tools/local-slurm", "--help", "usage: local-slurm "},
+        {Source + "/tools/measure-runs", "--help", "usage: tools/measure-runs "},
+        {Source + "/tools/test", "--help", "folosire: tools/test "},
+    };
+    testsupport::ScratchDirectory scratch{"kit-help"};
+    for (const auto& ask : asked) {
+        SCOPED_TRACE(ask.program + " " + ask.word);
+        testsupport::ProgramRun run = testsupport::runProgram(ask.program, {ask.word}, scratch.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.rfind(ask.begins, 0), 0U) << run.out;
+        EXPECT_EQ(run.err, "");
     }
 }
 
@@ -154,7 +215,7 @@ TEST_F(GradeContest, ConfirmsAloneOnOneCpuToo) {
     EXPECT_EQ(result.points, 10) << result.firstDifference;
 }
 
-TEST_F(GradeContest, ShowsProgressOnATerminal) {
+TEST_F(GradeContest, ShowsProgressAndThenTheStandingsOnATerminal) {
     const fs::path script = "/usr/bin/script";  // util-linux: runs a command on a terminal of its own
     if (!fs::exists(script)) GTEST_SKIP() << "no " << script << " to give grade-contest a terminal";
     addContestants(contest, {{"Ana", "job", "kit:job"}, {"Bogdan", "job", "kit:job"}});
@@ -166,6 +227,19 @@ TEST_F(GradeContest, ShowsProgressOnATerminal) {
     EXPECT_NE(run.out.find("notare: 0 din 4 rulari"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("notare: 4 din 4 rulari"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("mai sunt cam "), std::string::npos) << run.out;
+    // It ends with the standings table, the file's lines as the terminal shows them, then where
+    // the files are.
+    std::string table = readWhole(root / "out/standings.txt");
+    ASSERT_FALSE(table.empty());
+    std::string shown;
+    for (char c : table) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    size_t at = run.out.find(shown);
+    EXPECT_NE(at, std::string::npos) << run.out;
+    EXPECT_LT(at, run.out.find("Clasamentul: ")) << run.out;
+    // Without a terminal, only where the standings are.
+    testsupport::ProgramRun piped = grade({"contest", "-o", "piped"});
+    EXPECT_EQ(piped.out.find(readWhole(root / "piped/standings.txt")), std::string::npos) << piped.out;
+    EXPECT_NE(piped.out.find("Clasamentul: "), std::string::npos) << piped.out;
 }
 
 TEST_F(GradeContest, InternalModesGiveWhatALocalGradingGives) {
@@ -188,9 +262,9 @@ TEST_F(GradeContest, InternalModesGiveWhatALocalGradingGives) {
     // A cell graded twice is started anew: its lines are not doubled.
     testsupport::ProgramRun again = grade({"--cell", "contest", "staged", "Ana Maria", "job"});
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(readWhole(root / "staged/Ana Maria/job/borderou.rez"),
+    EXPECT_EQ(readWhole(root / "staged/contestants/Ana Maria/job/borderou.rez"),
               "Problema JOB\r\nTESTUL 1 CORECT - 10 puncte\r\nTESTUL 2 CORECT - 10 puncte\r\n");
-    EXPECT_EQ(readWhole(root / "staged/Ana Maria/job/PUNCTAJ.TXT"), "10\r\n10\r\n");
+    EXPECT_EQ(readWhole(root / "staged/contestants/Ana Maria/job/PUNCTAJ.TXT"), "10\r\n10\r\n");
 
     testsupport::ProgramRun finish = grade({"--finish", "contest", "staged"});
     ASSERT_EQ(finish.status, 0) << finish.out << finish.err;

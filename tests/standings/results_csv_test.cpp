@@ -4,6 +4,7 @@
 #include "runs.h"
 #include "standings.h"
 #include "standings_parts.h"
+#include "stop.h"
 #include "support.h"
 
 namespace {
@@ -258,17 +259,21 @@ TEST(ReadResults, AMalformedFileStopsWithOneLineNamingItsPlace) {
     EXPECT_EQ(file.path() + ": line 2: confirmed_alone is neither yes nor no\r\n", out);
 }
 
-TEST(ReadResults, AMissingFileStopsWithTheRunTimeErrorLine) {
+TEST(ReadResults, AMissingFileStopsWithALineNamingItAndTheCause) {
     testsupport::ScratchDirectory dir("kit-standings");
     standingstest::CatchStops stops;
+    kit::setProgramName("grade-contest");
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     int status = -1;
     try {
         contest::readResults((dir.path() / "results.csv").string());
     } catch (const standingstest::Stopped& stopped) {
         status = stopped.status;
     }
-    EXPECT_EQ("Runtime error 002 at 0001:0000.\r\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("grade-contest: " + (dir.path() / "results.csv").string() + ": nu exista (eroarea 2)\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
     EXPECT_EQ(2, status);
 }
 

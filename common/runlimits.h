@@ -1,0 +1,17 @@
+// The limits of a contestant's run that the runner enforces and the grading shows and judges by,
+// in one place.
+#pragma once
+
+#include <cstdint>
+
+namespace kit {
+
+// The time limit: 37 ticks of the 1193182/65536 Hz clock (2032 ms).
+inline constexpr int TimeLimitTicks = 37;
+inline constexpr long TimeLimitMs = TimeLimitTicks * 65536L * 1000 / 1193182;
+
+// The memory of everything in the box, in MiB, unless the setting names another.
+inline constexpr uint64_t DefaultMemoryMib = 256;
+inline constexpr const char* MemoryMibSetting = "KIT_MEMORY_MIB";
+
+}  // namespace kit
