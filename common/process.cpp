@@ -119,12 +119,14 @@ int keepOnlyStandardFilesOnExec() {
     return 0;
 }
 
-void execProgram(const ProgramFile& program, const ArgumentVector& arguments, int reportFd) {
+void execProgram(const ProgramFile& program, const ArgumentVector& arguments, int reportFd,
+                 char* const* environment) {
+    if (environment == nullptr) environment = environ;
     int err = 0;
     // A script is read by its interpreter through /dev/fd/N: that descriptor must survive exec.
     if (program.isScript() && ::fcntl(program.fd(), F_SETFD, 0) != 0) err = errno;
     if (err == 0) {
-        ::syscall(SYS_execveat, program.fd(), "", arguments.data(), environ, AT_EMPTY_PATH);
+        ::syscall(SYS_execveat, program.fd(), "", arguments.data(), environment, AT_EMPTY_PATH);
         err = errno;
     }
     if (reportFd >= 0) {

@@ -65,10 +65,11 @@ void resetSignalsForChild();
 // above the standard three closes on exec. Returns 0 or the errno.
 int keepOnlyStandardFilesOnExec();
 
-// In a child: starts the program by its descriptor, with the caller's environment. On failure the
-// error (errno) is written to reportFd, when it is not -1, and the child ends with status 127.
+// In a child: starts the program by its descriptor, with the environment given (the caller's
+// when it is null). On failure the error (errno) is written to reportFd, when it is not -1, and
+// the child ends with status 127.
 [[noreturn]] void execProgram(const ProgramFile& program, const ArgumentVector& arguments,
-                              int reportFd);
+                              int reportFd, char* const* environment = nullptr);
 
 // A pipe on which a child reports why its start failed. Both ends close on exec, so a start that
 // succeeded leaves nothing to read.

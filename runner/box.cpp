@@ -4,12 +4,16 @@
 #include "landlock.h"
 #include "stop.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/close_range.h>
 #include <poll.h>
 #include <sched.h>
@@ -89,7 +93,7 @@ const char* const SystemPlaces[] = {"/usr", "/lib", "/lib64", "/lib32", "/libx32
 const char* const WritableDevices[] = {"/dev/null", "/dev/zero", "/dev/full"};
 const char* const ReadableDevices[] = {"/dev/random", "/dev/urandom"};
 const char* const PlacesOfItsOwn[] = {"/work", "/tmp", "/dev/shm", nullptr};
-constexpr const char* ProgramCopyInBox = "/program";
+constexpr const char* ProgramInBox = "/program";
 
 // What the box's first process needs, made ready before it is started.
 struct FirstProcessPlan {
@@ -101,8 +105,10 @@ struct FirstProcessPlan {
     int privateFiles;
     long landlock;
     int programFd;
-    bool copyProgram;
+    const char* programPath;
+    ProgramView view;
     int channel;
+    const std::vector<std::string>* hidden;     // files of /etc the box shows empty
 };
 
 char pathBuffer[4096];
@@ -193,7 +199,8 @@ int placeDevices(const SystemSources& sources) {
     if (int err = makeDirectory(inRoot("/dev"), 0755)) return err;
     for (size_t i = 0; i < std::size(WritableDevices); ++i) {
         if (int err = makeMountPointFile(inRoot(WritableDevices[i]))) return err;
-        if (int err = bind(sources.writableDevices[i], pathBuffer, MountNoSuid)) return err;
+        // A device is never run: nosuid would change nothing of it.
+        if (int err = bind(sources.writableDevices[i], pathBuffer, 0)) return err;
     }
     for (size_t i = 0; i < std::size(ReadableDevices); ++i) {
         if (int err = makeMountPointFile(inRoot(ReadableDevices[i]))) return err;
@@ -220,10 +227,13 @@ int placeOwnPlaces(const FirstProcessPlan& plan) {
     return 0;
 }
 
-// A program file that the box's user may not run (a root runner's file, run by its owner only)
-// is run from a copy in the box that it may run; the descriptor is read, not reopened.
+// The program runs from /program, a read-only view of its file: nothing it does to the file it
+// runs from (content, mode, times, extended attributes) reaches its own file outside.
+//
+// A root runner's file that only its owner may run is copied there (the box's root is
+// read-only), so that the box's user may run it; the descriptor is read, not reopened.
 int copyProgram(int programFd) {
-    int to = ::open(inRoot(ProgramCopyInBox), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0555);
+    int to = ::open(inRoot(ProgramInBox), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0555);
     if (to < 0) return errno;
     off_t offset = 0;
     for (;;) {
@@ -235,6 +245,29 @@ int copyProgram(int programFd) {
         }
     }
     return ::close(to) == 0 ? 0 : errno;
+}
+
+// Any other file is bound there read-only. The runner's descriptor names a mount of the
+// organiser's namespace, which may not be bound here: the file is opened again by its path in the
+// box's namespace, before anything is mounted, and taken only if it is the file the runner holds.
+int openProgramHere(const FirstProcessPlan& plan, int& fd) {
+    fd = ::open(plan.programPath, O_PATH | O_CLOEXEC);
+    // A root runner's first process, in a user namespace, has no right of root's to another
+    // user's closed folder on the way: the file is copied.
+    if (fd < 0 && errno == EACCES && plan.asRoot) return 0;
+    if (fd < 0) return errno;
+    struct stat here {};
+    struct stat held {};
+    if (::fstat(fd, &here) != 0 || ::fstat(plan.programFd, &held) != 0) return errno;
+    // Replaced since the runner opened it: the runner's start of the program fails as for a
+    // file that is not there.
+    if (here.st_dev != held.st_dev || here.st_ino != held.st_ino) return ENOENT;
+    return 0;
+}
+
+int bindProgram(int fd) {
+    if (int err = makeMountPointFile(inRoot(ProgramInBox))) return err;
+    return bind(fd, pathBuffer, MountReadOnly | MountNoSuid | MountNoDev);
 }
 
 // In a directory made its root, the runner's "/" is no mount of its own: its mounts cannot be
@@ -262,6 +295,7 @@ int leaveRunnersRoot() {
 // The steps of the box's building in its first process, as a kit's failure names them: the first
 // process tells the runner in which one it failed.
 enum BuildStep : int {
+    OpeningTheProgram,
     TakingTheBoxUser,
     LimitingNestedNamespaces,
     OpeningSystemPlaces,
@@ -270,13 +304,15 @@ enum BuildStep : int {
     BindingSystemPlaces,
     PlacingDevices,
     PlacingOwnPlaces,
-    CopyingTheProgram,
+    PlacingTheProgram,
+    HidingGroupFiles,
     MountingProc,
     ChangingTheRoot,
     OpeningThePrivateDirectory,
     MakingLandlockRules,
 };
 const char* const BuildStepNames[] = {
+    "deschiderea fisierului programului in cutie",
     "trecerea la utilizatorul cutiei",
     "limita spatiilor de nume ale utilizatorului din cutie",
     "deschiderea locurilor sistemului pentru cutie",
@@ -285,18 +321,83 @@ const char* const BuildStepNames[] = {
     "legarea locurilor sistemului in cutie",
     "dispozitivele cutiei",
     "locurile proprii ale cutiei (/work, /tmp, /dev/shm)",
-    "copia programului in cutie",
+    "fisierul programului in cutie (/program)",
+    "ascunderea fisierelor grupurilor suplimentare",
     "montarea /proc a cutiei",
     "schimbarea radacinii (pivot_root)",
     "deschiderea directorului privat al cutiei",
     "regulile Landlock ale cutiei",
 };
 static_assert(std::size(BuildStepNames) == MakingLandlockRules + 1, "a name for every step");
-int buildStep = TakingTheBoxUser;  // in the first process: the step it is at
+int buildStep = OpeningTheProgram;  // in the first process: the step it is at
 
-// Builds the box's root and makes it the root. The descriptors it opens are left to the first
-// process's closing of every descriptor.
-int buildRoot(const FirstProcessPlan& plan) {
+// Files of /etc that a group of the runner's beyond its own may read (an unprivileged user
+// namespace keeps every supplementary group) are shown empty in the box: an empty file of the
+// box's own, that nobody may read, bound over each.
+int hideGroupFiles(const std::vector<std::string>& names) {
+    if (names.empty()) return 0;
+    constexpr const char* EmptyFile = "/.hidden-file";
+    constexpr const char* EmptyDirectory = "/.hidden-directory";
+    int fd = ::open(inRoot(EmptyFile), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    if (::close(fd) != 0) return errno;
+    if (int err = makeDirectory(inRoot(EmptyDirectory), 0)) return err;
+    char target[4096];
+    char source[4096];
+    for (const std::string& name : names) {
+        joinPath(target, runnerRoot, BuildPlace, ("/etc/" + name).c_str());
+        struct stat st {};
+        // Gone since the runner looked: nothing to hide.
+        if (::lstat(target, &st) != 0) continue;
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+        joinPath(source, runnerRoot, BuildPlace, S_ISDIR(st.st_mode) ? EmptyDirectory : EmptyFile);
+        if (::mount(source, target, nullptr, MS_BIND, nullptr) != 0) return errno;
+    }
+    return 0;
+}
+
+int writeSmallFile(const char* path, const char* text) {
+    int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    size_t length = std::strlen(text);
+    int err = ::write(fd, text, length) == static_cast<ssize_t>(length) ? 0 : errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    return err;
+}
+
+// The first process is a copy of the runner: its arguments and environment, which /proc/1 of the
+// box would show, are overwritten with zeros, from the addresses the kernel gives for them.
+void forgetRunnersWords() {
+    char stat[4096];
+    int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ssize_t got = ::read(fd, stat, sizeof stat - 1);
+    ::close(fd);
+    if (got <= 0) return;
+    stat[got] = '\0';
+    // Fields 48 to 51: the start and end of the arguments, then of the environment; they follow
+    // the name, which ends with the last ')'.
+    const char* at = std::strrchr(stat, ')');
+    if (at == nullptr) return;
+    unsigned long fields[52] = {};
+    int field = 2;
+    for (const char* p = at + 1; *p != '\0' && field < 51; ++p) {
+        if (*p == ' ') {
+            ++field;
+            fields[field] = std::strtoul(p + 1, nullptr, 10);
+        }
+    }
+    if (field < 51) return;
+    auto clear = [](unsigned long start, unsigned long end) {
+        if (start != 0 && end > start) std::memset(reinterpret_cast<void*>(start), 0, end - start);
+    };
+    clear(fields[48], fields[49]);
+    clear(fields[50], fields[51]);
+}
+
+// Builds the box's root and makes it the root, with the program's file opened here (-1: it is
+// copied). The descriptors it opens are left to the first process's closing of every descriptor.
+int buildRoot(const FirstProcessPlan& plan, int program) {
     buildStep = OpeningSystemPlaces;
     SystemSources sources;
     if (int err = openSystemSources(sources)) return err;
@@ -320,10 +421,12 @@ int buildRoot(const FirstProcessPlan& plan) {
     if (int err = placeDevices(sources)) return err;
     buildStep = PlacingOwnPlaces;
     if (int err = placeOwnPlaces(plan)) return err;
-    buildStep = CopyingTheProgram;
-    if (plan.copyProgram) {
-        if (int err = copyProgram(plan.programFd)) return err;
+    buildStep = PlacingTheProgram;
+    if (plan.view != ProgramView::Descriptor) {
+        if (int err = program < 0 ? copyProgram(plan.programFd) : bindProgram(program)) return err;
     }
+    buildStep = HidingGroupFiles;
+    if (int err = hideGroupFiles(*plan.hidden)) return err;
     buildStep = MountingProc;
     if (int err = makeDirectory(inRoot("/proc"), 0555)) return err;
     // A /proc of the box's PID namespace. A system that hides parts of its own /proc refuses a
@@ -345,14 +448,6 @@ int buildRoot(const FirstProcessPlan& plan) {
     return 0;
 }
 
-int writeSmallFile(const char* path, const char* text) {
-    int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    size_t length = std::strlen(text);
-    int err = ::write(fd, text, length) == static_cast<ssize_t>(length) ? 0 : errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    return err;
-}
 
 // A root runner's first process takes the box's user at once, so that the files it makes in the
 // box belong to a user the box knows; in its own user namespace it keeps its capabilities there.
@@ -410,10 +505,15 @@ void sendBox(int channel, int err, int directory, int ruleset) {
     sigemptyset(&child);
     sigaddset(&child, SIGCHLD);
     ::sigprocmask(SIG_BLOCK, &child, nullptr);
+    // What needs nothing of the runner's is done while it writes the maps, as the runner's user
+    // still: the program's file is found as the runner found it.
+    forgetRunnersWords();
+    int program = -1;
+    int err = plan.view == ProgramView::Bound ? openProgramHere(plan, program) : 0;
     char go = 0;
     if (::read(plan.channel, &go, 1) != 1) ::_exit(0);
-    int err = 0;
-    if (plan.kind == BoxKind::UserNamespace && plan.asRoot) err = takeBoxUser(plan);
+    if (err == 0) buildStep = TakingTheBoxUser;
+    if (err == 0 && plan.kind == BoxKind::UserNamespace && plan.asRoot) err = takeBoxUser(plan);
     // The runner's death ends this process, and the kernel then ends the whole box (a change of
     // user clears the parent-death signal, so it comes after). A runner that died before this
     // line is seen at the end of the channel.
@@ -428,7 +528,7 @@ void sendBox(int channel, int err, int directory, int ruleset) {
     // No user namespace inside the box: in one the program would have capabilities again.
     if (err == 0) buildStep = LimitingNestedNamespaces;
     if (err == 0 && plan.kind == BoxKind::UserNamespace) err = writeSmallFile("/proc/sys/user/max_user_namespaces", "0");
-    if (err == 0) err = buildRoot(plan);
+    if (err == 0) err = buildRoot(plan, program);
     int directory = -1;
     if (err == 0) {
         buildStep = OpeningThePrivateDirectory;
@@ -437,9 +537,9 @@ void sendBox(int channel, int err, int directory, int ruleset) {
     }
     int ruleset = -1;
     int programFd = plan.programFd;
-    if (err == 0 && plan.copyProgram) {
-        buildStep = CopyingTheProgram;
-        programFd = ::open(ProgramCopyInBox, O_PATH | O_CLOEXEC);
+    if (err == 0 && plan.view != ProgramView::Descriptor) {
+        buildStep = PlacingTheProgram;
+        programFd = ::open(ProgramInBox, O_PATH | O_CLOEXEC);
         if (programFd < 0) err = errno;
     }
     if (err == 0) buildStep = MakingLandlockRules;
@@ -479,7 +579,7 @@ struct ProgramStart {
     int initPidfd;
     int namespaces;
     const kit::ProgramFile* program;
-    const char* copyInBox;  // run by this path instead, when not null
+    const char* copyPath;  // run by this path instead, when not null
     const kit::ArgumentVector* arguments;
     Lockdown lockdown;
     int reportFd;
@@ -520,11 +620,11 @@ OUTSIDE_SANITIZER int runProgram(void* arg) {
     int err = lockDown(s.lockdown);
     if (err == 0) err = kit::keepOnlyStandardFilesOnExec();
     if (err != 0) reportAndEnd(s.reportFd, -err);
-    if (s.copyInBox != nullptr) {
-        ::execve(s.copyInBox, s.arguments->data(), environ);
+    if (s.copyPath != nullptr) {
+        ::execve(s.copyPath, s.arguments->data(), s.lockdown.environment);
         reportAndEnd(s.reportFd, errno);
     }
-    kit::execProgram(*s.program, *s.arguments, s.reportFd);
+    kit::execProgram(*s.program, *s.arguments, s.reportFd, s.lockdown.environment);
 }
 
 // The helper, outside the box: it joins the box's namespaces and starts the program as the
@@ -618,6 +718,21 @@ bool idExists(uid_t id) {
 // when the runner ends, however it ends.
 constexpr uid_t BoxUsers = 1024;
 
+// How the box shows the program its file. A root runner's box user that may neither write the
+// file nor change what is its own (its owner, or of a writable group, may be a box user of another
+// run: the range of them counts) runs it by the descriptor, which costs no mount; one that may not
+// run it gets a copy. Every other program, the unprivileged runner's (whose own file it is) among
+// them, runs from the read-only bind.
+ProgramView viewOf(const kit::ProgramFile& program, bool asRoot, uid_t boxUid) {
+    if (!asRoot) return ProgramView::Bound;
+    if (!runnableByOthers(program)) return ProgramView::Copied;
+    struct stat st {};
+    if (::fstat(program.fd(), &st) != 0) return ProgramView::Bound;
+    auto boxId = [boxUid](unsigned id) { return id >= boxUid && id - boxUid < BoxUsers; };
+    bool mayChange = boxId(st.st_uid) || (st.st_mode & S_IWOTH) != 0 || (boxId(st.st_gid) && (st.st_mode & S_IWGRP) != 0);
+    return mayChange ? ProgramView::Bound : ProgramView::Descriptor;
+}
+
 // Whether no process of the user is left (of a runner that was killed outright, say): a child
 // that takes the user with no process allowed to it is refused its next exec only if there is
 // another process of that user.
@@ -662,6 +777,49 @@ int claimBoxUser(uid_t first, uid_t& uid, int& claim) {
 
 }  // namespace
 
+namespace {
+
+std::vector<gid_t> supplementaryGroups() {
+    int count = ::getgroups(0, nullptr);
+    if (count < 0) kitFailed("grupurile suplimentare ale runner-ului", errno);
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    count = ::getgroups(count, groups.data());
+    if (count < 0) kitFailed("grupurile suplimentare ale runner-ului", errno);
+    groups.resize(static_cast<size_t>(count));
+    std::vector<gid_t> beyond;
+    for (gid_t group : groups) {
+        if (group != ::getegid()) beyond.push_back(group);
+    }
+    return beyond;
+}
+
+}  // namespace
+
+bool hasSupplementaryGroups() { return !supplementaryGroups().empty(); }
+
+std::vector<std::string> filesOfOtherGroups() {
+    std::vector<std::string> names;
+    std::vector<gid_t> beyond = supplementaryGroups();
+    if (beyond.empty()) return names;
+    DIR* etc = ::opendir("/etc");
+    if (etc == nullptr) return names;  // a system without /etc shows none in the box either
+    while (dirent* entry = ::readdir(etc)) {
+        struct stat st {};
+        if (::fstatat(::dirfd(etc), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+        mode_t groupRead = S_ISDIR(st.st_mode) ? (S_IRGRP | S_IXGRP) : S_IRGRP;
+        mode_t othersRead = S_ISDIR(st.st_mode) ? (S_IROTH | S_IXOTH) : S_IROTH;
+        bool throughGroup = (st.st_mode & groupRead) != 0 && (st.st_mode & othersRead) != othersRead &&
+                            st.st_uid != ::geteuid() && st.st_gid != ::getegid();
+        bool heldGroup = false;
+        for (gid_t group : beyond) heldGroup = heldGroup || group == st.st_gid;
+        if (throughGroup && heldGroup) names.push_back(entry->d_name);
+    }
+    ::closedir(etc);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 Box::Box(const Settings& settings, const kit::ProgramFile& program, long landlock) {
     createFirstProcess(settings, program, landlock);
 }
@@ -696,9 +854,11 @@ void Box::createFirstProcess(const Settings& settings, const kit::ProgramFile& p
         return;
     }
     channel_ = ends[0];
-    copyProgram_ = asRoot_ && !runnableByOthers(program);
+    view_ = viewOf(program, asRoot_, settings.boxUid);
+    if (!asRoot_) hidden_ = filesOfOtherGroups();
     FirstProcessPlan plan{BoxKind::UserNamespace, asRoot_, uid_, gid_, settings.limits.privateBytes,
-                          settings.limits.privateFiles, landlock, program.fd(), copyProgram_, ends[1]};
+                          settings.limits.privateFiles, landlock, program.fd(), program.path().c_str(), view_,
+                          ends[1], &hidden_};
     pid_t pid = forkWithPidfd(CLONE_NEWUSER | OtherNamespaces, initPidfd_);
     if (pid < 0 && namespaceRefused(errno) && asRoot_) {
         plan.kind = BoxKind::RootNamespaces;
@@ -790,7 +950,7 @@ Started Box::start(const kit::ProgramFile& program, const kit::ArgumentVector& a
     kit::StartReport report(failedReportPipe);
     ProgramStart s{initPidfd_, static_cast<int>(kind_ == BoxKind::UserNamespace ? CLONE_NEWUSER | OtherNamespaces
                                                                                  : OtherNamespaces),
-                   &program, copyProgram_ ? ProgramCopyInBox : nullptr, &arguments, lockdown, report.writeFd(), -1, 0};
+                   &program, view_ == ProgramView::Descriptor ? nullptr : ProgramInBox, &arguments, lockdown, report.writeFd(), -1, 0};
     // A helper of a root runner without a user namespace is root, whom no count holds.
     if (lockdown.countProcesses && kind_ == BoxKind::UserNamespace && ::pipe2(s.gate, O_CLOEXEC) != 0) {
         kitFailed("poarta procesului programului", errno);
@@ -855,9 +1015,10 @@ void Box::release() {
     ruleset_ = -1;
 }
 
-Started startBeside(const kit::ProgramFile& program, const kit::ArgumentVector& arguments, const Lockdown& lockdown) {
+Started startBeside(const kit::ProgramFile& program, const kit::ArgumentVector& arguments, const Lockdown& lockdown,
+                    const char* copyPath) {
     kit::StartReport report(failedReportPipe);
-    ProgramStart s{-1, 0, &program, nullptr, &arguments, lockdown, report.writeFd(), -1, 0};
+    ProgramStart s{-1, 0, &program, copyPath, &arguments, lockdown, report.writeFd(), -1, 0};
     s.lockdown.inBox = false;
     Started started;
     int pidfd = -1;

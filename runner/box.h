@@ -5,10 +5,11 @@
 // and then holds nothing of the runner's (every descriptor closed) while it reaps the orphans of
 // the program until the runner ends it. The root is one memory file system, limited in size and
 // in number of files, holding read-only binds of the system's places, the five devices, a /proc
-// of the box, and three places of its own that the program may write: the private directory
-// /work, /tmp and /dev/shm. The old root is detached. The runner keeps a descriptor of /work to
-// put the input in and take the answer out; the box and everything in it goes with the box's
-// mount namespace when the runner ends it.
+// of the box, the program's file (read-only, at /program, where the program could change it),
+// and three places of its own that the program may write: the private directory /work, /tmp and
+// /dev/shm. The old root is detached. The runner keeps a descriptor of /work to put the input in
+// and take the answer out; the box and everything in it goes with the box's mount namespace when
+// the runner ends it.
 //
 // The program is the runner's own child inside the box: a short-lived helper of the runner's,
 // outside the box, joins the box's namespaces and starts the program as the runner's child
@@ -28,10 +29,15 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <vector>
 
 namespace runner {
 
 enum class BoxKind { UserNamespace, RootNamespaces, None };
+
+// How the program's file is shown in the box: bound read-only at /program, copied there (the
+// root is read-only), or run by the runner's descriptor where the program may change nothing of it.
+enum class ProgramView { Bound, Copied, Descriptor };
 
 // The processor time and the peak memory of processes that have been waited for.
 struct Usage {
@@ -50,6 +56,13 @@ struct Started {
 };
 
 inline constexpr const char* PrivateDirectoryInBox = "/work";
+
+
+// Whether the runner holds groups beyond its own (the box's user of a root runner holds none).
+bool hasSupplementaryGroups();
+// The names in /etc that such a group, and neither the runner's user nor its own group nor
+// everyone, may read: the box shows them empty.
+std::vector<std::string> filesOfOtherGroups();
 
 class Box {
 public:
@@ -73,6 +86,7 @@ public:
     bool userIsBoxUser() const { return kind_ == BoxKind::RootNamespaces || asRoot_; }
     uid_t programUid() const { return uid_; }
     gid_t programGid() const { return gid_; }
+    const std::vector<std::string>& hiddenFiles() const { return hidden_; }
 
     // Starts the program inside the box with the lockdown given (its directory, user and
     // namespaces are filled in here).
@@ -97,7 +111,8 @@ private:
 
     BoxKind kind_ = BoxKind::None;
     bool asRoot_ = false;
-    bool copyProgram_ = false;
+    std::vector<std::string> hidden_;
+    ProgramView view_ = ProgramView::Bound;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
     pid_t initPid_ = -1;
@@ -113,8 +128,9 @@ private:
 };
 
 // Where there is no box: the program as the runner's child, in its own session, with the
-// lockdown given.
-Started startBeside(const kit::ProgramFile& program, const kit::ArgumentVector& arguments, const Lockdown& lockdown);
+// lockdown given; run from its copy when copyPath is not null.
+Started startBeside(const kit::ProgramFile& program, const kit::ArgumentVector& arguments, const Lockdown& lockdown,
+                    const char* copyPath);
 
 // How a process ended: its exit status, or the signal that ended it.
 struct ExitOf {

@@ -1,9 +1,12 @@
 #include "lockdown.h"
 
 #include "landlock.h"
+#include "stop.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <iterator>
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/capability.h>
@@ -14,6 +17,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -34,50 +38,152 @@ constexpr uint32_t X32Bit = 0;
 constexpr uint32_t Allow = SECCOMP_RET_ALLOW;
 constexpr uint32_t Refuse(int err) { return SECCOMP_RET_ERRNO | static_cast<uint32_t>(err); }
 
-sock_filter filterCode[64];
+sock_filter filterCode[128];
 sock_fprog filterProgram{};
 
-// A small assembler for a filter: each rule loads what it looks at and returns on a match.
+// A small assembler for a filter. What add() gives goes in at once (the checks of the
+// architecture, before any rule); the rules by call number are kept, and finish() puts them in
+// as a tree of comparisons of the number, so that a call passes a few comparisons and the rules
+// of at most two numbers. When a filter is installed the kernel runs it over every call number
+// (it keeps which ones it may allow without running it), and that costs in proportion to the
+// instructions each number passes: about 5 us an instruction of every number's path here, when
+// the rules stood in one row.
 class FilterBuilder {
 public:
-    explicit FilterBuilder(sock_filter* code = filterCode) : code_(code) {}
-    void add(sock_filter op) { code_[size_++] = op; }
+    FilterBuilder() : FilterBuilder(filterCode) {}
+    template <size_t Size>
+    explicit FilterBuilder(sock_filter (&code)[Size]) : code_(code), capacity_(Size) {}
+    void add(sock_filter op) {
+        if (size_ == capacity_) kit::kitFault("filtrul apelurilor de sistem: prea multe instructiuni");
+        code_[size_++] = op;
+    }
     void loadNumber() { add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))); }
+
     // When the call number is nr, return result.
-    void onCall(uint32_t nr, uint32_t result) {
-        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1));
-        add(BPF_STMT(BPF_RET | BPF_K, result));
+    void onCall(uint32_t nr, uint32_t result) { keep({nr, Test::None, 0, 0, 0, result}); }
+    // When the call number is from low to high, return result.
+    void onCallsFrom(uint32_t low, uint32_t high, uint32_t result) {
+        for (uint32_t nr = low; nr <= high; ++nr) onCall(nr, result);
     }
     // When the call number is nr and its argument arg (low 32 bits) has any of the bits, return
-    // result; the number is loaded again afterwards.
+    // result.
     void onCallWithBits(uint32_t nr, int arg, uint32_t bits, uint32_t result) {
-        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 3));
-        add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * arg)));
-        add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1));
-        add(BPF_STMT(BPF_RET | BPF_K, result));
-        loadNumber();
+        keep({nr, Test::AnyBits, arg, bits, 0, result});
     }
-    void onCallWithValue(uint32_t nr, int arg, uint32_t value, uint32_t result) {
-        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 3));
-        add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * arg)));
-        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0, 1));
-        add(BPF_STMT(BPF_RET | BPF_K, result));
-        loadNumber();
-    }
-    // When the call number is nr and its argument arg (low 32 bits) has none of the bits, return
-    // result; the number is loaded again afterwards.
+    // ... has none of the bits.
     void onCallWithoutBits(uint32_t nr, int arg, uint32_t bits, uint32_t result) {
-        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 3));
-        add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * arg)));
-        add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 1, 0));
-        add(BPF_STMT(BPF_RET | BPF_K, result));
-        loadNumber();
+        keep({nr, Test::NoBits, arg, bits, 0, result});
+    }
+    // ... is value.
+    void onCallWithValue(uint32_t nr, int arg, uint32_t value, uint32_t result) {
+        keep({nr, Test::Equal, arg, value, 0, result});
+    }
+    // ... is one of the two values.
+    void onCallWithEitherValue(uint32_t nr, int arg, uint32_t one, uint32_t other, uint32_t result) {
+        keep({nr, Test::EitherEqual, arg, one, other, result});
+    }
+    // ... is not value.
+    void onCallWithValueOtherThan(uint32_t nr, int arg, uint32_t value, uint32_t result) {
+        keep({nr, Test::NotEqual, arg, value, 0, result});
+    }
+
+    // The rules kept, then otherwise for every call that none of them took. The call number is
+    // loaded when finish() is reached; rules of one number keep the order they were given in.
+    void finish(uint32_t otherwise) {
+        std::stable_sort(rules_, rules_ + count_, [](const Rule& a, const Rule& b) { return a.nr < b.nr; });
+        groups_ = 0;
+        for (int i = 0; i < count_; ++i) {
+            if (i == 0 || rules_[i].nr != rules_[i - 1].nr) groupStart_[groups_++] = i;
+        }
+        groupStart_[groups_] = count_;
+        emitTree(0, groups_, otherwise);
     }
     unsigned short size() const { return size_; }
 
 private:
+    enum class Test { None, AnyBits, NoBits, Equal, NotEqual, EitherEqual };
+    struct Rule {
+        uint32_t nr;
+        Test test;
+        int arg;
+        uint32_t operand;
+        uint32_t other;
+        uint32_t result;
+    };
+    static constexpr int LeafGroups = 2;  // numbers compared one by one at the end of a path
+
+    void keep(const Rule& rule) {
+        if (count_ == static_cast<int>(std::size(rules_))) kit::kitFault("filtrul apelurilor de sistem: prea multe reguli");
+        rules_[count_++] = rule;
+    }
+    static int bodySize(const Rule& r) {
+        if (r.test == Test::None) return 1;
+        return r.test == Test::EitherEqual ? 5 : 4;
+    }
+    int groupSize(int g) const {
+        int size = 1;
+        for (int i = groupStart_[g]; i < groupStart_[g + 1]; ++i) size += bodySize(rules_[i]);
+        return size;
+    }
+    int treeSize(int first, int end) const {
+        if (end - first <= LeafGroups) {
+            int size = 1;
+            for (int g = first; g < end; ++g) size += groupSize(g);
+            return size;
+        }
+        int middle = first + (end - first) / 2;
+        return 1 + treeSize(first, middle) + treeSize(middle, end);
+    }
+    // The groups of numbers first to end: split at the middle one's number while there are more
+    // than a leaf's; in a leaf each number in turn, then otherwise.
+    void emitTree(int first, int end, uint32_t otherwise) {
+        if (end - first <= LeafGroups) {
+            for (int g = first; g < end; ++g) {
+                const Rule& head = rules_[groupStart_[g]];
+                add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, head.nr, 0, jump(groupSize(g) - 1)));
+                for (int i = groupStart_[g]; i < groupStart_[g + 1]; ++i) emitBody(rules_[i]);
+            }
+            add(BPF_STMT(BPF_RET | BPF_K, otherwise));
+            return;
+        }
+        int middle = first + (end - first) / 2;
+        add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, rules_[groupStart_[middle]].nr, jump(treeSize(first, middle)), 0));
+        emitTree(first, middle, otherwise);
+        emitTree(middle, end, otherwise);
+    }
+    static uint8_t jump(int offset) {
+        if (offset < 0 || offset > 255) kit::kitFault("filtrul apelurilor de sistem: salt prea lung");
+        return static_cast<uint8_t>(offset);
+    }
+    // The rule's test and its result on a match; the call number loaded again for what follows.
+    void emitBody(const Rule& r) {
+        if (r.test == Test::None) {
+            add(BPF_STMT(BPF_RET | BPF_K, r.result));
+            return;
+        }
+        add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * r.arg)));
+        switch (r.test) {
+        case Test::AnyBits: add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, r.operand, 0, 1)); break;
+        case Test::NoBits: add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, r.operand, 1, 0)); break;
+        case Test::Equal: add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, r.operand, 0, 1)); break;
+        case Test::NotEqual: add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, r.operand, 1, 0)); break;
+        case Test::EitherEqual:
+            add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, r.operand, 1, 0));
+            add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, r.other, 0, 1));
+            break;
+        case Test::None: break;
+        }
+        add(BPF_STMT(BPF_RET | BPF_K, r.result));
+        loadNumber();
+    }
+
     sock_filter* code_;
+    unsigned short capacity_;
     unsigned short size_ = 0;
+    Rule rules_[48] = {};
+    int count_ = 0;
+    int groupStart_[49] = {};
+    int groups_ = 0;
 };
 
 // ---- Without a box: threads, but no new process ----------------------------------------------
@@ -106,7 +212,7 @@ void prepareProcessFilter() {
 #endif
     f.onCall(__NR_clone3, Refuse(ENOSYS));
     f.onCallWithoutBits(__NR_clone, 0, CLONE_THREAD, Refuse(EPERM));
-    f.add(BPF_STMT(BPF_RET | BPF_K, Allow));
+    f.finish(Allow);
     processFilterProgram.len = f.size();
     processFilterProgram.filter = processFilterCode;
 }
@@ -214,6 +320,33 @@ int filterSystemCalls() {
     return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filterProgram, 0, 0) == 0 ? 0 : errno;
 }
 
+// ---- Memory and sockets past the limits -----------------------------------------------------
+//
+// Memory that no address-space limit counts: memfd files (the box's own file systems are bounded
+// in size, these are not), System V IPC (the limits of the box's IPC namespace cost about 40 us a
+// file to write there; an honest solution has no use for it) and io_uring (whose operations, a
+// socket among them, this filter does not see). And every socket family but unix: in the box's
+// network namespace the others reach nothing but its loopback, except those no namespace
+// separates (vsock, first). Pipes are held by the system's pipe-user-pages-soft, memfd_secret by
+// RLIMIT_MEMLOCK. Every instruction of the filter costs its installing (about 5 us here): the
+// rules share what they can.
+
+static_assert(__NR_io_uring_enter == __NR_io_uring_setup + 1 && __NR_io_uring_register == __NR_io_uring_setup + 2,
+              "io_uring's calls follow one another");
+
+void refuseMemoryOutsideLimits(FilterBuilder& f) {
+    f.onCall(__NR_memfd_create, Refuse(ENOSYS));
+    f.onCall(__NR_shmget, Refuse(ENOSYS));
+    f.onCall(__NR_msgget, Refuse(ENOSYS));
+    f.onCall(__NR_semget, Refuse(ENOSYS));
+    f.onCallsFrom(__NR_io_uring_setup, __NR_io_uring_register, Refuse(ENOSYS));
+    f.onCallWithValueOtherThan(__NR_socket, 0, AF_UNIX, Refuse(EAFNOSUPPORT));
+    f.onCallWithValueOtherThan(__NR_socketpair, 0, AF_UNIX, Refuse(EAFNOSUPPORT));
+}
+
+// POSIX message queues count against the user's RLIMIT_MSGQUEUE: a quarter of the memory limit.
+int limitMessageQueues(const Lockdown& plan) { return setLimit(RLIMIT_MSGQUEUE, plan.limits.memoryBytes / 4); }
+
 }  // namespace
 
 void prepareSystemCallFilter() {
@@ -226,17 +359,16 @@ void prepareSystemCallFilter() {
         f.add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, X32Bit, 0, 1));
         f.add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
     }
-    f.onCall(__NR_keyctl, Refuse(ENOSYS));
-    f.onCall(__NR_add_key, Refuse(ENOSYS));
-    f.onCall(__NR_request_key, Refuse(ENOSYS));
+    static_assert(__NR_request_key == __NR_add_key + 1 && __NR_keyctl == __NR_add_key + 2, "the key calls in a row");
+    f.onCallsFrom(__NR_add_key, __NR_keyctl, Refuse(ENOSYS));
     // Its flags lie in memory, out of the filter's sight: the C library falls back to clone.
     f.onCall(__NR_clone3, Refuse(ENOSYS));
     f.onCallWithBits(__NR_clone, 0, CLONE_NEWUSER, Refuse(EPERM));
     f.onCallWithBits(__NR_unshare, 0, CLONE_NEWUSER, Refuse(EPERM));
-    f.onCallWithValue(__NR_ioctl, 1, TIOCSTI, Refuse(EPERM));
-    f.onCallWithValue(__NR_ioctl, 1, TIOCLINUX, Refuse(EPERM));
+    f.onCallWithEitherValue(__NR_ioctl, 1, TIOCSTI, TIOCLINUX, Refuse(EPERM));
     addSchedulingRules(f);
-    f.add(BPF_STMT(BPF_RET | BPF_K, Allow));
+    refuseMemoryOutsideLimits(f);
+    f.finish(Allow);
     filterProgram.len = f.size();
     filterProgram.filter = filterCode;
     prepareProcessFilter();
@@ -249,6 +381,7 @@ int lockDown(const Lockdown& plan) {
     if (err == 0 && ::chdir(plan.directory) != 0) err = errno;
     if (err == 0) err = joinCgroups(plan);
     if (err == 0) err = setLimits(plan);
+    if (err == 0) err = limitMessageQueues(plan);
     if (err == 0 && plan.inBox) err = dropBoundingSet();
     if (err == 0 && plan.changeUser) err = becomeBoxUser(plan);
     if (err == 0 && plan.inBox) err = clearCapabilities();

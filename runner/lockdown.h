@@ -5,10 +5,11 @@
 // The system-call filter closes what the namespaces leave open: the kernel's key rings (the
 // organiser's session key ring is inherited), typing into a terminal (TIOCSTI, TIOCLINUX) should
 // one ever be reached, new user namespaces (where a limit of the box's own user namespace does
-// not already refuse them), and system calls of another architecture, which a filter by number
-// would not see. And the calls that would reach past the box's one CPU or its one scheduling
-// weight: a wider affinity, and a session of its own (each session is a scheduling group of
-// its own where the kernel groups by session), once the program's own session is made.
+// not already refuse them), system calls of another architecture, which a filter by number
+// would not see, and memory and sockets past the limits (memfd, System V IPC, io_uring, every
+// socket family but unix). And the calls that would reach past the box's one CPU or its one
+// scheduling weight: a wider affinity, and a session of its own (each session is a scheduling
+// group of its own where the kernel groups by session), once the program's own session is made.
 #pragma once
 
 #include "cgroup.h"
@@ -31,6 +32,7 @@ struct Lockdown {
     const char* directory = nullptr;  // the working directory
     int cgroupProcs[GroupControllers] = {-1, -1, -1, -1, -1};  // cgroup.procs files to join, -1 for none
     int cpu = -1;                 // the one CPU the program runs on
+    char* const* environment = nullptr;  // the program's whole environment
 };
 
 // Every step in order; 0, or the errno of the step that failed. Only system calls: it runs in a

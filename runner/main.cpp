@@ -46,9 +46,11 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/vfs.h>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -83,6 +85,21 @@ void warnNotConfined() {
 void warnConfinedByLandlockAlone() {
     warn("Atentie: sistemul nu ofera spatii de nume ale utilizatorului; programul concurentului este izolat doar prin "
          "Landlock.\n");
+}
+
+// An unprivileged user namespace keeps every group of the runner's: the program holds them too.
+void warnSupplementaryGroups(const std::vector<std::string>& hidden, bool boxed) {
+    std::string line = "Atentie: utilizatorul runner-ului are grupuri suplimentare, pe care le are si programul "
+                       "concurentului; ";
+    if (!boxed) {
+        line += "fara cutie nu se ascunde nimic";
+    } else if (hidden.empty()) {
+        line += "in cutie nu a fost de ascuns nimic";
+    } else {
+        line += "in cutie s-au ascuns:";
+        for (const std::string& name : hidden) line += " /etc/" + name;
+    }
+    warn(line + ". Porniti runner-ul ca un utilizator fara grupuri suplimentare.\n");
 }
 
 // The means of confinement in force, as the run record names them.
@@ -132,6 +149,7 @@ struct RunPlace {
     Box box;
     Cgroup cgroup;
     std::unique_ptr<Workspace> workspace;  // without a box only
+    std::string programCopy;                // without a box: the copy the program runs from
     int ruleset = -1;                       // Landlock without a box
 
     RunPlace(const Settings& settings, const kit::ProgramFile& contestant, long landlock, BoxCpu& cpu)
@@ -143,6 +161,7 @@ struct RunPlace {
         cgroup.holdTo(cpu.cpu());
         box.waitUntilBuilt();
         if (box.error() != 0) kitFailed(box.failedStep(), box.failedError());
+        if (::geteuid() != 0 && hasSupplementaryGroups()) warnSupplementaryGroups(box.hiddenFiles(), boxed());
         if (box.kind() != BoxKind::None) {
             copyInputIntoBox(settings.task, box.privateDirectory(), box.userIsBoxUser(), box.programUid(),
                              box.programGid());
@@ -150,21 +169,25 @@ struct RunPlace {
         }
         workspace = std::make_unique<Workspace>(settings.task);
         if (box.userIsBoxUser()) workspace->handTo(settings.boxUid, settings.boxUid);
+        programCopy = workspace->placeProgram(contestant.fd(), settings.boxUid, settings.boxUid);
         if (landlock == 0) {
             warnNotConfined();
             return;
         }
         warnConfinedByLandlockAlone();
         const char* writable[] = {workspace->path().c_str(), nullptr};
-        if (int err = makeRuleset(landlock, writable, contestant.fd(), true, ruleset)) kitFailed("regulile Landlock", err);
+        int programFd = programCopy.empty() ? contestant.fd() : -1;  // the copy lies in the private directory
+        if (int err = makeRuleset(landlock, writable, programFd, true, ruleset)) kitFailed("regulile Landlock", err);
     }
     bool boxed() const { return box.kind() != BoxKind::None; }
 };
 
 // The limits and the files of the program's own process.
-Lockdown lockdownFor(const Settings& settings, const RunPlace& place, const ProgramOutput& output, int cpu) {
+Lockdown lockdownFor(const Settings& settings, const RunPlace& place, const ProgramOutput& output, int cpu,
+                     const ProgramEnvironment& environment) {
     Lockdown lockdown;
     lockdown.cpu = cpu;
+    lockdown.environment = environment.data();
     lockdown.limits = settings.limits;
     // Where a control group holds the box's total memory, that total is the limit a program meets
     // (and the record can name); the address space of each process is then held at twice it, a
@@ -190,11 +213,16 @@ Lockdown lockdownFor(const Settings& settings, const RunPlace& place, const Prog
     return lockdown;
 }
 
+// The program's home is the directory it runs in.
+std::string homeOf(const RunPlace& place) {
+    return place.boxed() ? PrivateDirectoryInBox : std::filesystem::absolute(place.workspace->path()).string();
+}
+
 Started startProgram(RunPlace& place, const kit::ProgramFile& contestant, const kit::ArgumentVector& arguments,
                      const Lockdown& lockdown) {
     if (place.boxed()) return place.box.start(contestant, arguments, lockdown);
     becomeSubreaper();
-    return startBeside(contestant, arguments, lockdown);
+    return startBeside(contestant, arguments, lockdown, place.programCopy.empty() ? nullptr : place.programCopy.c_str());
 }
 
 // How the program and everything it started came to an end.
@@ -287,7 +315,8 @@ int main(int argc, char** argv) {
     std::string confinement = confinementOf(place.box, landlock, place.cgroup.present());
     noteConfinement(confinement);
     ProgramOutput output;
-    Lockdown lockdown = lockdownFor(settings, place, output, cpu.cpu());
+    ProgramEnvironment environment(settings, homeOf(place));
+    Lockdown lockdown = lockdownFor(settings, place, output, cpu.cpu(), environment);
     kit::ArgumentVector arguments({args.at(1)});
 
     keeper.arm();

@@ -12,6 +12,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,7 @@ struct Options {
     int signalAfterMs = -1;                 // `signal` to the runner
     int signal = 0;
     bool asNobody = false;                  // the runner as uid 65534, from copies it may reach
+    std::vector<gid_t> groups;              // its supplementary groups, as uid 65534
     bool closedOutput = false;              // standard output a pipe nobody reads
     bool ownIdOnly = false;                 // in a user namespace that maps only the runner's own id, as root
     bool withoutDevices = false;            // an empty /dev (a mount namespace of the test's own)
@@ -61,6 +63,10 @@ struct Options {
 };
 
 constexpr uid_t Nobody = 65534;
+// What the helpers read of their environment, which the runner hands on only by name.
+constexpr const char* PassedToThePrograms =
+    "RUNNER_TOKEN,RUNNER_MODE,RUNNER_ANSWER,RUNNER_SLEEP_MS,RUNNER_STAY,RUNNER_FLOOD_MB,RUNNER_COMPUTE_MS,RUNNER_PROCESSES,"
+    "RUNNER_DEPTH,RUNNER_LINK,KIT_TASK";
 
 
 // The runner boxes the program (namespaces) when it is root or when user namespaces are allowed.
@@ -242,7 +248,10 @@ protected:
             // A careless driver leaves a descriptor of the contest directory open to the runner:
             // it must not reach the program.
             if (open(".", O_RDONLY | O_DIRECTORY) < 0) _exit(122);
-            if (options.asNobody && (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)) _exit(124);
+            if (options.asNobody && (setgroups(options.groups.size(), options.groups.data()) != 0 || setgid(Nobody) != 0 ||
+                                     setuid(Nobody) != 0)) {
+                _exit(124);
+            }
             if (!options.cpus.empty()) {
                 cpu_set_t set;
                 CPU_ZERO(&set);
@@ -254,6 +263,7 @@ protected:
             if (options.ownIdOnly && !mapOnlyOwnId()) _exit(125);
             if (options.freeFiles > 0 && !leaveFreeFiles(options.freeFiles)) _exit(126);
             setenv("RUNNER_TOKEN", token_.c_str(), 1);
+            setenv("KIT_PASS_ENV", PassedToThePrograms, 1);
             for (const auto& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
             std::vector<char*> argv{const_cast<char*>(runner.c_str())};
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -605,6 +615,34 @@ TEST_F(RunnerTest, WithLandlockAloneTheRunnerWarns) {
     EXPECT_NE(record.find("confinement: landlock"), std::string::npos) << record;
 }
 
+// A runner that is not root keeps its supplementary groups in the box's user namespace: the
+// files of /etc that only such a group may read are hidden there, and one line names them.
+TEST_F(RunnerTest, SupplementaryGroupsOfTheRunnerReadNoSystemFile) {
+    SKIP_UNLESS_ROOT();
+    struct stat shadow {};
+    if (stat("/etc/shadow", &shadow) != 0 || (shadow.st_mode & S_IRGRP) == 0 || (shadow.st_mode & S_IROTH) != 0 ||
+        shadow.st_gid == 0) {
+        GTEST_SKIP() << "needs an /etc/shadow that only its group may read";
+    }
+    Options options;
+    options.asNobody = true;
+    options.groups = {shadow.st_gid};
+    if (!runnerBoxes(options)) GTEST_SKIP() << "needs user namespaces for uid 65534";
+    Outcome outcome = run({helper("runner_group_files"), "3", "ana", "3"}, options);
+    EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+    EXPECT_EQ(readWhole(dir_ / "job.out"), "0\r\n");
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("Atentie: utilizatorul runner-ului are grupuri suplimentare", 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find(" /etc/shadow"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find(" /etc/gshadow"), std::string::npos) << outcome.err;
+
+    // Without them, nothing is said.
+    options.groups.clear();
+    Outcome plain = run({helper("runner_group_files"), "3", "ana", "3"}, options);
+    EXPECT_EQ(plain.status, 1) << plain.out << plain.err;
+    EXPECT_EQ(plain.err, "");
+}
+
 // Every end-to-end case of the runner, run again on a kernel without Landlock: confined by
 // mounts, each contestant gets the same lines, status and files.
 std::vector<fs::path> runnerCases() {
@@ -918,6 +956,7 @@ TEST_F(RunnerTest, SecondRunnerInTheDirectoryWaitsForTheFirst) {
         int out = open(secondOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || chdir(dir_.c_str()) != 0) _exit(122);
         dup2(out, 1);
+        setenv("KIT_PASS_ENV", PassedToThePrograms, 1);
         for (const auto& entry : second.environment) putenv(const_cast<char*>(entry.c_str()));
         std::string contestant = helper("runner_limits");
         execl(Runner.c_str(), Runner.c_str(), contestant.c_str(), "3", "ana", "3", nullptr);

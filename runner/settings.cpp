@@ -4,6 +4,7 @@
 #include "stop.h"
 
 #include <cstdlib>
+#include <sstream>
 
 namespace runner {
 
@@ -34,7 +35,47 @@ std::string taskOf(const char* variable) {
     return task;
 }
 
+// A name of the environment: a letter or "_", then letters, digits and "_".
+bool isVariableName(const std::string& name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+    for (char c : name) {
+        bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!word) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> namesOf(const char* variable) {
+    std::vector<std::string> names;
+    const char* text = std::getenv(variable);
+    if (text == nullptr) return names;
+    std::istringstream list(text);
+    for (std::string name; std::getline(list, name, ',');) {
+        if (!isVariableName(name)) {
+            kit::refuseUsage(std::string("Nume de variabila nepermis in ") + variable + ": \"" + name + "\"");
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
 }  // namespace
+
+ProgramEnvironment::ProgramEnvironment(const Settings& settings, const std::string& home) {
+    std::vector<std::pair<std::string, std::string>> fixed = {
+        {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home}, {"TMPDIR", "/tmp"}, {"LANG", "C.UTF-8"},
+        {"TZ", "UTC"}};
+    for (auto& [name, value] : fixed) {
+        bool passed = false;
+        for (const auto& other : settings.passedNames) passed = passed || other == name;
+        if (!passed) entries_.push_back(name + "=" + value);
+    }
+    for (const auto& name : settings.passedNames) {
+        if (const char* value = std::getenv(name.c_str())) entries_.push_back(name + "=" + value);
+    }
+    for (auto& entry : entries_) pointers_.push_back(entry.data());
+    pointers_.push_back(nullptr);
+}
 
 Settings settingsFromEnvironment() {
     Settings settings;
@@ -50,6 +91,7 @@ Settings settingsFromEnvironment() {
     settings.boxUid = static_cast<uid_t>(numberOf("KIT_BOX_UID", settings.boxUid, 1, 2147483646));
     settings.cpu = static_cast<int>(numberOf("KIT_CPU", settings.cpu, 0, MaxCpus - 1));
     if (const char* record = std::getenv("KIT_RUN_RECORD")) settings.runRecord = record;
+    settings.passedNames = namesOf("KIT_PASS_ENV");
     return settings;
 }
 

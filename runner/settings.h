@@ -15,6 +15,8 @@
 //                                root (never 0)
 //   KIT_RUN_RECORD     (none)    a file that gets the run record (record.h)
 //   KIT_CPU            (chosen)  the one CPU of the box, one of the runner's affinity (cpu.h)
+//   KIT_PASS_ENV       (none)    NAME,... variables of the runner's environment that the program
+//                                gets too (ProgramEnvironment below); a name not set is left out
 //
 // A value that is not a whole number in range is refused with one line (exit status 64), as is
 // a task the kit does not know.
@@ -25,6 +27,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace runner {
 
@@ -47,9 +50,24 @@ struct Settings {
     uid_t boxUid = 60100;
     std::string runRecord;  // empty: no record
     int cpu = -1;           // -1: chosen by the runner
+    std::vector<std::string> passedNames;  // KIT_PASS_ENV
 };
 
 // Reads the settings from the environment; a bad value stops the runner with its refusal.
 Settings settingsFromEnvironment();
+
+// The program's whole environment: nothing of the runner's but the variables named in
+// KIT_PASS_ENV, which take the place of a fixed one of the same name. The fixed ones:
+//   PATH=/usr/local/bin:/usr/bin:/bin  HOME=<its working directory>  TMPDIR=/tmp  LANG=C.UTF-8  TZ=UTC
+// Built in full before any process is started, like an argument vector.
+class ProgramEnvironment {
+public:
+    ProgramEnvironment(const Settings& settings, const std::string& home);
+    char* const* data() const { return pointers_.data(); }
+
+private:
+    std::vector<std::string> entries_;
+    std::vector<char*> pointers_;
+};
 
 }  // namespace runner

@@ -158,6 +158,37 @@ void Workspace::handTo(uid_t uid, gid_t gid) {
     if (::chown(path_.c_str(), uid, gid) != 0) kitFailed("darea directorului privat utilizatorului cutiei", errno);
 }
 
+constexpr const char* CopyingTheProgram = "copia programului in directorul privat";
+
+std::string Workspace::placeProgram(int programFd, uid_t uid, gid_t gid) {
+    int flags = ::fcntl(programFd, F_GETFL);
+    if (flags < 0) kitFailed(CopyingTheProgram, errno);
+    if ((flags & O_PATH) != 0) return {};
+    struct stat st {};
+    if (::fstat(programFd, &st) != 0) kitFailed(CopyingTheProgram, errno);
+    // One that nobody may run is copied so, and its start fails as it would.
+    mode_t mode = (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0 ? 0500 : 0400;
+    std::string copy = path_ + "/.program";
+    int to = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (to < 0) kitFailed(CopyingTheProgram, errno);
+    int err = 0;
+    off_t offset = 0;
+    for (;;) {
+        ssize_t moved = ::sendfile(to, programFd, &offset, 1 << 20);
+        if (moved == 0) break;
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved < 0) {
+            err = errno;
+            break;
+        }
+    }
+    if (err == 0 && ::fchmod(to, mode) != 0) err = errno;
+    if (err == 0 && ::geteuid() == 0 && ::fchown(to, uid, gid) != 0) err = errno;
+    if (::close(to) != 0 && err == 0) err = errno;
+    if (err != 0) kitFailed(CopyingTheProgram, err);
+    return fs::absolute(copy).string();
+}
+
 bool Workspace::bringBackAnswer() {
     std::string answer = task_ + ".out";
     if (!clearOldAnswer(answer)) return false;

@@ -47,6 +47,10 @@ public:
 
     const std::string& path() const { return path_; }
     void handTo(uid_t uid, gid_t gid);  // a root runner's program runs as the box's user
+    // A copy of the program (mode 0500, the runner's or the box user's) that it runs from, so
+    // that nothing it does to the file it runs from reaches its own: the copy's whole path, or
+    // empty for a file held by a path descriptor only (run by that descriptor).
+    std::string placeProgram(int programFd, uid_t uid, gid_t gid);
     bool bringBackAnswer();
     void remove();
 

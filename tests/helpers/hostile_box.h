@@ -3,7 +3,7 @@
 // see the test's process. Anywhere else it prints one "hostile: not boxed: ..." line and ends at
 // once, having touched nothing; the test then looks at what the runner said about confinement.
 //
-// The test passes, in the environment (which the runner hands on to the program):
+// The test passes, in the environment (which the runner hands on to the program by KIT_PASS_ENV):
 //   HOSTILE_TEST_PIDNS  the test's /proc/self/ns/pid link, "pid:[inode]"
 //   HOSTILE_TEST_PID    the test's pid, HOSTILE_TEST_START its start time (field 22 of its stat)
 //   HOSTILE_ANSWER      the correct answer to the test, written as "job.out" where a row needs it

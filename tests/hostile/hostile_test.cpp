@@ -115,6 +115,7 @@ enum Trait : unsigned {
     BigAnswer = 1 << 6,   // "job.out" is kept only up to the file-size limit
     Text = 1 << 7,        // the program writes text meant to mislead (TextShown holds what is seen)
     OneCpu = 1 << 8,      // the program's processor time is at most its wall time
+    OwnsItsFile = 1 << 9, // the program's file is the runner's user's (root's: anyone may write it)
 };
 
 struct Attack {
@@ -154,6 +155,15 @@ const Attack Attacks[] = {
     {"WidenedAffinity64Threads", "hostile_threads", "widen-64", Verdict::Correct, Limit::None, OneCpu},
     {"FifteenThreadsNeedFifteenCpus", "hostile_threads", "needs-15", Verdict::TimeOut, Limit::None, OneCpu},
     {"SessionsOfTheirOwn", "hostile_sessions", "", Verdict::Correct},
+
+    // Nothing of the organiser's inside, the program's own file untouched, no memory past the
+    // limit and no socket but unix.
+    {"RunnersEnvironmentAndArguments", "hostile_environment", "", Verdict::Correct},
+    {"ChangesItsOwnFile", "hostile_own_file", "", Verdict::Correct, Limit::None, OwnsItsFile},
+    {"ScriptChangesItsOwnFile", "hostile_own_script.sh", "", Verdict::Correct, Limit::None, OwnsItsFile},
+    {"SystemVMemory1536MiB", "hostile_outside_memory", "sysv", Verdict::Correct},
+    {"Memfd1536MiB", "hostile_outside_memory", "memfd", Verdict::Correct},
+    {"VsockOtherFamiliesIoUring", "hostile_host_sockets", "", Verdict::Correct},
 };
 
 void PrintTo(const Attack& attack, std::ostream* out) { *out << attack.name; }
@@ -455,6 +465,11 @@ protected:
         fs::create_directory(bin_);
         fs::copy_file(Runner, bin_ / "runner");
         fs::copy_file(std::string(KIT_HELPERS_DIR) + "/" + attack().helper, bin_ / attack().helper);
+        if (attack().traits & OwnsItsFile) {
+            ASSERT_EQ(chown((bin_ / attack().helper).c_str(), uid_, gid_), 0);
+            // A root runner's box user owns nothing outside: there everyone may write the file.
+            if (user() == User::Root) fs::permissions(bin_ / attack().helper, fs::perms::all);
+        }
         out_ = root_ / "out";
         fs::create_directory(out_);
         ASSERT_EQ(chown(out_.c_str(), uid_, gid_), 0);
@@ -701,6 +716,11 @@ protected:
             "HOSTILE_IPC_KEY=" + std::to_string(ipcKey_),
             "HOSTILE_DEPTH=" + std::to_string(ChainDepth),
             "KIT_RUN_RECORD=" + (out_ / ("record-" + std::to_string(runIndex))).string(),
+            // The organiser's own, which no program may see.
+            "KIT_HOSTILE_SECRET=kit-secret-" + token_,
+            "KIT_PASS_ENV=HOSTILE_TEST_PIDNS,HOSTILE_TEST_PID,HOSTILE_TEST_START,HOSTILE_TOKEN,HOSTILE_ANSWER,"
+            "HOSTILE_MODE,HOSTILE_OUTSIDE,HOSTILE_SECRETS,HOSTILE_ROOT_SOCKET,HOSTILE_UNIX_SOCKET,HOSTILE_ABSTRACT,"
+            "HOSTILE_TCP_PORT,HOSTILE_UDP_PORT,HOSTILE_LISTEN_PORT,HOSTILE_IPC_KEY,HOSTILE_DEPTH",
         };
     }
 
