@@ -81,7 +81,7 @@ TEST_P(KitFailure, IsTheKitsNeverTheContestants) {
                   std::string::npos)
             << run.err;
         EXPECT_FALSE(fs::exists(root / "out/results.csv"));
-        EXPECT_FALSE(fs::exists(root / "out/Ana"));
+        EXPECT_FALSE(fs::exists(root / "out/contestants/Ana"));
         return;
     }
     auto runs = resultsOf(root / "out");
@@ -94,7 +94,7 @@ TEST_P(KitFailure, IsTheKitsNeverTheContestants) {
     EXPECT_EQ(run.err.find("eroare a trusei: Ana, job, testul 1") != std::string::npos, kits) << run.err;
     EXPECT_EQ(result.reason.find("starea 71") != std::string::npos, kits) << result.reason;
     // Nothing of the failed runs is in the contestant's score files.
-    std::string sheet = testsupport::readWhole(root / "out/Ana/job/borderou.rez");
+    std::string sheet = testsupport::readWhole(root / "out/contestants/Ana/job/borderou.rez");
     EXPECT_EQ(sheet.find("TESTUL 1") != std::string::npos || sheet.find("Testul") != std::string::npos, !kits) << sheet;
 }
 

@@ -119,7 +119,7 @@ TEST_P(Stop, HalfWayThenResumeGivesTheWholeGrading) {
             std::string name = entry.path().filename().string();
             EXPECT_FALSE(name.ends_with(".alone") || name.ends_with(".record") || name.ends_with(".new") || name == ".probe")
                 << entry.path();
-            if (entry.is_directory() && entry.path().parent_path().parent_path() == root / "stopped") {
+            if (entry.is_directory() && entry.path().parent_path().parent_path() == root / "stopped/contestants") {
                 EXPECT_TRUE(fs::exists(entry.path().string() + ".cell")) << "a cell folder without its record: " << entry.path();
             }
         }
@@ -186,6 +186,7 @@ TEST_F(Resume, RegradeKeepsTheCellsItReplacesForCompare) {
 
     EXPECT_EQ(regraded.status, 0) << regraded.err;
     EXPECT_TRUE(fs::exists(root / "out/.previous/Bo/job.cell"));
+    EXPECT_TRUE(fs::exists(root / "out/contestants/Bo/job.cell"));
     EXPECT_FALSE(fs::exists(root / "out/.previous/Ana"));
     testsupport::ProgramRun compared = gradeContest({"--compare", "out/.previous", "out"}, root);
     EXPECT_EQ(compared.status, 1);
