@@ -14,6 +14,7 @@
 #include <csignal>
 #include <ostream>
 #include <sched.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,14 +120,13 @@ struct Busy {
     std::string name;
     std::string where;  // "own", "neighbour", or "cpu0" (from the start, all along)
     int busyRuns;       // the runs that get it ("own", "neighbour")
-    int runs;           // the contestant's runs at least (the machine's own load may add some)
-    const char* alone;  // when every run alone but the ones made busy was clean; "" either
+    int runs;           // the contestant's runs at least, when the busy process disturbs them
 };
 
 const Busy BusyCases[] = {
-    {"OnItsCpuInTheRunAndItsFirstConfirmation", "own", 2, 3, "yes"},
-    {"OnTheNeighbourOfItsCpu", "neighbour", 3, 1, ""},
-    {"OnCpuZeroAllAlong", "cpu0", 0, 2, "yes"},
+    {"OnItsCpuInTheRunAndItsFirstConfirmation", "own", 2, 3},
+    {"OnTheNeighbourOfItsCpu", "neighbour", 3, 1},
+    {"OnCpuZeroAllAlong", "cpu0", 0, 2},
 };
 
 void PrintTo(const Busy& c, std::ostream* out) { *out << c.name; }
@@ -150,6 +150,8 @@ const char BusyStandIn[] =
     "\"$REAL_RUNNER\" \"$@\"\n"
     "status=$?\n"
     "if [ -n \"$busy\" ]; then kill $busy; fi\n"
+    "w=$(sed -n 's/^wait-ms: //p' \"$KIT_RUN_RECORD\")\n"
+    "echo \"${w:--1}\" >> \"$RUN_WAITS\"\n"
     "exit $status\n";
 
 class BusyCpu : public testing::TestWithParam<Busy> {
@@ -157,6 +159,13 @@ protected:
     testsupport::ScratchDirectory scratch{"kit-busy"};
     fs::path root = scratch.path();
 };
+
+std::vector<std::string> linesOf(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::istringstream in(fs::exists(file) ? testsupport::readWhole(file) : std::string());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 // A process spinning on CPU 0 as long as it lives.
 class Spinner {
@@ -202,7 +211,7 @@ TEST_P(BusyCpu, HonestRunsKeepTheirVerdictsAndAStarvedConfirmationIsRunAgain) {
     addContestants(root / "contest", {{"Ana", "job", "helper:contest_spinner"}});
     testsupport::RunOptions options;
     options.environment = {"REAL_RUNNER=" + BinDir + "/runner", "RUN_COUNT=" + (root / "count").string(),
-                           "RUN_CPUS=" + (root / "cpus").string(), "BUSY_WHERE=" + c.where,
+                           "RUN_CPUS=" + (root / "cpus").string(), "RUN_WAITS=" + (root / "waits").string(), "BUSY_WHERE=" + c.where,
                            "BUSY_RUNS=" + std::to_string(c.busyRuns)};
     std::unique_ptr<Spinner> spinner;
     if (c.where == "cpu0") spinner = std::make_unique<Spinner>();
@@ -213,33 +222,40 @@ TEST_P(BusyCpu, HonestRunsKeepTheirVerdictsAndAStarvedConfirmationIsRunAgain) {
 
     // 3 when the machine's other users took the CPU of every confirmation left.
     EXPECT_TRUE(gradedWhole(run.status, root / "out")) << run.status << run.out << run.err;
-    int runsMade = std::stoi(testsupport::readWhole(root / "count"));
     auto runs = resultsOf(root / "out");
     ASSERT_EQ(runs.size(), 1U);
     const contest::RunResult& result = runs.begin()->second;
-    if (c.where == "own" && runsMade == 1) {
-        // Seen only while the whole suite runs beside it: the runner's own measure is then short.
-        GTEST_SKIP() << "the runner measured " << result.waitMs << " ms of wait in " << result.wallMs
-                     << " ms beside a process spinning on its CPU; not a test of grading then";
-    }
-    EXPECT_GE(runsMade, c.runs);
-    EXPECT_LE(runsMade, 1 + contest::MostConfirmations);
     EXPECT_EQ(result.verdict, contest::Verdict::Correct);
-    if (*c.alone != '\0' && runsMade == c.runs) {
-        EXPECT_EQ(result.confirmedAlone ? "yes" : "no", std::string(c.alone)) << "wait " << result.waitMs << " ms";
+    std::vector<long> waits;
+    for (const auto& line : linesOf(root / "waits")) waits.push_back(std::stol(line));
+    std::vector<std::string> cpus = linesOf(root / "cpus");
+    ASSERT_EQ(cpus.size(), waits.size());
+    ASSERT_GE(waits.size(), 1U);
+    ASSERT_LE(waits.size(), static_cast<size_t>(1 + contest::MostConfirmations));
+    auto disturbed = [](long wait) { return wait * 100 > 2032L * contest::DefaultMaxWaitPercent; };
+    std::string seen;
+    for (size_t i = 0; i < waits.size(); ++i) seen += " cpu " + cpus[i] + " wait " + std::to_string(waits[i]) + ";";
+    {
+        SCOPED_TRACE("runs:" + seen);
+        // Every run that was followed by another was kept from its CPU; the last stands, clean unless
+        // there was no confirmation left.
+        for (size_t i = 0; i + 1 < waits.size(); ++i) EXPECT_TRUE(disturbed(waits[i]));
+        if (waits.size() <= static_cast<size_t>(contest::MostConfirmations)) {
+            EXPECT_FALSE(disturbed(waits.back()));
+            EXPECT_EQ(result.confirmedAlone, waits.size() > 1);
+        } else {
+            EXPECT_EQ(result.unconfirmed, disturbed(waits.back()));
+        }
+        // Each confirmation of the run on a CPU not tried for it before.
+        for (size_t i = 2; i < cpus.size(); ++i) {
+            for (size_t j = 1; j < i; ++j) EXPECT_NE(cpus[i], cpus[j]);
+        }
+        if (c.where == "cpu0") {
+            for (size_t i = 1; i < cpus.size(); ++i) EXPECT_NE(cpus[i], "0") << "a confirmation went to the busy CPU";
+        }
     }
-    // What stands was not kept from its CPU, unless nothing could be confirmed cleanly.
-    if (run.status == 0) {
-        EXPECT_LE(result.waitMs * 100, 2032 * contest::DefaultMaxWaitPercent) << "wait " << result.waitMs << " ms";
-    }
-    std::string cpus = testsupport::readWhole(root / "cpus");
-    if (c.where == "own") {
-        // The confirmation that was starved, and the one after it, on two CPUs.
-        auto second = cpus.find('\n') + 1, third = cpus.find('\n', second) + 1;
-        EXPECT_NE(cpus.substr(second, third - second), cpus.substr(third)) << cpus;
-    }
-    if (c.where == "cpu0") {
-        EXPECT_NE(cpus.substr(cpus.find('\n') + 1), "0\n") << "the confirmation went to the busy CPU";
+    if (waits.size() < static_cast<size_t>(c.runs)) {
+        GTEST_SKIP() << "the busy process took too little of the box's CPU to disturb the runs it was beside:" << seen;
     }
 }
 
