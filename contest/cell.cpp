@@ -61,6 +61,7 @@ RunRecord recordOrStatus(const std::string& path, const Ended& ended) {
     if (record.present) return record;
     record.wallMs = ended.wallMs;
     record.cpuMs = ended.cpuMs;
+    record.waitMs = -1;
     record.memoryKib = ended.memoryKib;
     record.ticks = static_cast<int>(ended.wallMs * 1193182 / 65536 / 1000);
     if (ended.exitStatus == 0) record.endedBy = "time-out";
@@ -70,6 +71,17 @@ RunRecord recordOrStatus(const std::string& path, const Ended& ended) {
     else if (ended.exitStatus > 1 && ended.output == "Runtime error " + zeroPadded(ended.exitStatus) + " at 0007:0000.\r\n")
         record.endedBy = kit::EndedByNotStarted;
     return record;
+}
+
+// The runner's status when the system refused it something before the program ran.
+constexpr int KitFailureStatus = 71;
+
+// The last line of the output that holds anything, without its line end.
+std::string lastLineOf(const std::string& output) {
+    size_t end = output.find_last_not_of("\r\n");
+    if (end == std::string::npos) return {};
+    size_t start = output.find_last_of('\n', end);
+    return output.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
 }
 
 // How a run may end by the contestant's own doing: by itself, or at a limit it reached (time,
@@ -87,16 +99,24 @@ void judge(GradedTest& graded, const Ended& ended, const RunRecord& record, cons
     run.ticks = record.ticks;
     run.wallMs = record.wallMs;
     run.cpuMs = record.cpuMs;
+    run.waitMs = record.waitMs;
     run.memoryKib = record.memoryKib;
     run.endedBy = record.endedBy;
     auto kitFailure = [&](const std::string& problem) {
         graded.kitFailed = true;
         graded.kitProblem = problem;
-        run.verdict = Verdict::Absent;
+        run.verdict = Verdict::KitFailure;
         run.endedBy = kit::EndedByKitFailure;
+        run.reason = problem;
     };
     if (ended.startError != 0) return kitFailure("runner nu a putut fi pornit (errno " + kit::formatInteger(ended.startError) + ")");
     if (ended.signal != 0) return kitFailure("runner a fost oprit de semnalul " + kit::formatInteger(ended.signal));
+    if (ended.exitStatus == KitFailureStatus || record.endedBy == kit::EndedByKitFailure) {
+        graded.boxFailed = true;
+        std::string line = lastLineOf(ended.output);
+        return kitFailure("runner s-a oprit cu starea " + kit::formatInteger(ended.exitStatus) +
+                          (line.empty() ? std::string() : ": " + line));
+    }
     if (record.endedBy == kit::EndedByNotStarted) {
         run.verdict = Verdict::NotStarted;
         return;
@@ -157,6 +177,8 @@ GradedTest gradeTest(const KitPrograms& kit, const CellJob& job, const TestFiles
     launchRunner.arguments = {"runner", job.task->name + ".exe", digit, job.sheetName, digit};
     launchRunner.directory = job.directory;
     launchRunner.settings = {"KIT_TASK=" + job.task->name, "KIT_RUN_RECORD=" + job.recordPath};
+    // The runner pinned to the CPU is told it too, so that its box takes that CPU and no other.
+    if (job.cpu >= 0) launchRunner.settings.push_back("KIT_CPU=" + kit::formatInteger(job.cpu));
     launchRunner.cpu = job.cpu;
     launchRunner.showOutput = job.showOutput;
     removeAll(job.recordPath);
@@ -196,20 +218,24 @@ std::vector<GradedTest> gradeCell(const KitPrograms& kit, const CellJob& job, co
     return tests;
 }
 
-void regradeAlone(const KitPrograms& kit, const CellJob& job, std::vector<GradedTest>& tests, size_t i) {
+std::string aloneDirectory(const CellJob& job) { return job.directory + ".alone"; }
+
+GradedTest gradeAlone(const KitPrograms& kit, const CellJob& job, size_t i) {
     CellJob alone = job;
-    alone.directory = job.directory + ".alone";
+    alone.directory = aloneDirectory(job);
     markScratch(alone.directory);
     alone.tests = {job.tests[i]};
     alone.showOutput = false;
-    GradedTest again = gradeCell(kit, alone).front();
+    return gradeCell(kit, alone).front();
+}
 
+void takeAlone(const CellJob& job, std::vector<GradedTest>& tests, size_t i, GradedTest again) {
     struct File {
         const std::string& name;
         Span GradedTest::*span;
     };
     for (File file : {File{Sheet, &GradedTest::sheet}, File{Points, &GradedTest::points}, File{Log, &GradedTest::log}}) {
-        std::string bytes = bytesOf(scoreFile(alone.directory, file.name), again.*file.span);
+        std::string bytes = bytesOf(scoreFile(aloneDirectory(job), file.name), again.*file.span);
         Span old = tests[i].*file.span;
         std::string path = scoreFile(job.directory, file.name);
         // A score file that neither run made stays missing, as the checker left it.
@@ -218,12 +244,13 @@ void regradeAlone(const KitPrograms& kit, const CellJob& job, std::vector<Graded
         again.*file.span = {old.start, old.start + static_cast<long>(bytes.size())};
         for (size_t later = i + 1; later < tests.size(); ++later) shift(tests[later].*file.span, by);
     }
-    removeAll(alone.directory);
+    dropAlone(job);
     again.result.contestant = tests[i].result.contestant;
     again.result.task = tests[i].result.task;
-    again.result.confirmedAlone = true;
     tests[i] = again;
 }
+
+void dropAlone(const CellJob& job) { removeAll(aloneDirectory(job)); }
 
 std::string sheetNameOf(const std::string& name) {
     std::string sheet = name;

@@ -5,7 +5,8 @@
 // header line, an empty "log.txt", and the program as "<task>.exe", a symbolic link: the runner
 // then gets a plain name that its command-line rule cannot split, whatever the program's path.
 // For each test it gets "<task>.in" and only that test's reference "k.OUT", and loses every
-// spelling of an old answer; the runner runs there with KIT_TASK and KIT_RUN_RECORD set.
+// spelling of an old answer; the runner runs there with KIT_TASK and KIT_RUN_RECORD set, and
+// KIT_CPU when it is pinned to one CPU.
 //
 // A run's points are the lines the checker added to "PUNCTAJ.TXT"; whether it was a time-out or
 // could not start is the run record's word (or, from a runner that writes none, its exit status
@@ -33,16 +34,18 @@ struct GradedTest {
     Span points;       // in "PUNCTAJ.TXT"
     Span log;          // in "log.txt"
     bool kitFailed = false;
+    bool boxFailed = false;  // the runner could not build the box (its status 71, or its record's word)
     std::string kitProblem;  // one line: what went wrong in the kit
 };
 
-// The folder of the kit's programs: runner and the checkers; the checkers may be taken from
-// another folder (a grading's own copies, linked into its cells).
+// The folder of the kit's programs: runner, the checkers and the probe (grading.h); the checkers
+// may be taken from another folder (a grading's own copies, linked into its cells).
 struct KitPrograms {
     std::string folder;
     std::string checkers;  // "" for folder
     std::string runner() const { return folder + "/runner"; }
     std::string checker(const TaskKind& task) const { return (checkers.empty() ? folder : checkers) + "/" + task.checker; }
+    std::string probe() const { return folder + "/kit-probe"; }
 };
 
 struct CellJob {
@@ -52,7 +55,7 @@ struct CellJob {
     std::vector<TestFiles> tests;
     std::string directory;    // the contest directory, made afresh
     std::string recordPath;   // where the runner writes its run record
-    int cpu = -1;             // the runner and all it starts pinned to this CPU when 0 or more
+    int cpu = -1;             // the runner and all it starts pinned to this CPU (and KIT_CPU) when 0 or more
     bool showOutput = false;  // every run's output shown as it comes (grade-job)
 };
 
@@ -65,9 +68,14 @@ struct CellHooks {
 // A contestant without a program gets a not-submitted run per test and no runner is started.
 std::vector<GradedTest> gradeCell(const KitPrograms& kit, const CellJob& job, const CellHooks& hooks = {});
 
-// Grades test i of the cell again in a fresh directory beside it, with nothing else of this
-// process running, and puts its lines in the cell's score files in place of the old ones.
-void regradeAlone(const KitPrograms& kit, const CellJob& job, std::vector<GradedTest>& tests, size_t i);
+// Grades test i of the cell again in a fresh directory beside it ("<directory>.alone"), with
+// nothing else of this process running; the cell stays as it was.
+GradedTest gradeAlone(const KitPrograms& kit, const CellJob& job, size_t i);
+// Puts that run's lines in the cell's score files in place of test i's, and the run in place of
+// tests[i]; the directory beside goes.
+void takeAlone(const CellJob& job, std::vector<GradedTest>& tests, size_t i, GradedTest again);
+// The directory beside goes, the cell staying as it was.
+void dropAlone(const CellJob& job);
 
 // The sheet name for a contestant: every character that the command-line rule would split at
 // (codes 0 to 32) becomes "_".

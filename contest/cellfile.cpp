@@ -3,28 +3,14 @@
 #include "escape.h"
 #include "files.h"
 #include "numbers.h"
+#include "standings_parts.h"
 
 namespace contest {
 
 namespace {
 
-const std::string FirstLine = "kit-cell 1";
-constexpr size_t FieldCount = 18;
-
-const Verdict AllVerdicts[] = {Verdict::Correct, Verdict::Wrong, Verdict::Absent,
-                               Verdict::TimeOut, Verdict::NotSubmitted, Verdict::NotStarted};
-
-const char* wordOf(Verdict verdict) {
-    switch (verdict) {
-    case Verdict::Correct: return "correct";
-    case Verdict::Wrong: return "wrong";
-    case Verdict::Absent: return "absent";
-    case Verdict::TimeOut: return "time-out";
-    case Verdict::NotSubmitted: return "not-submitted";
-    case Verdict::NotStarted: return "not-started";
-    }
-    return "wrong";
-}
+const std::string FirstLine = "kit-cell 2";
+constexpr size_t FieldCount = 20;
 
 std::vector<std::string> fieldsOf(const std::string& line) {
     std::vector<std::string> fields;
@@ -45,25 +31,23 @@ bool number(const std::string& text, long& value) {
 }
 
 bool verdictOf(const std::string& word, Verdict& verdict) {
-    for (Verdict v : AllVerdicts) {
-        if (word == wordOf(v)) {
-            verdict = v;
-            return true;
-        }
-    }
-    return false;
+    auto known = verdictFromWord(word);
+    if (known) verdict = *known;
+    return known.has_value();
 }
+
+const char* aloneMark(const RunResult& r) { return r.unconfirmed ? "u" : r.confirmedAlone ? "1" : "0"; }
 
 std::string lineOf(const GradedTest& t) {
     const RunResult& r = t.result;
     std::vector<std::string> fields = {
-        kit::formatInteger(r.test), wordOf(r.verdict), kit::formatInteger(r.points),
+        kit::formatInteger(r.test), std::string(verdictWord(r.verdict)), kit::formatInteger(r.points),
         kit::formatInteger(r.ticks), kit::formatInteger(r.wallMs), kit::formatInteger(r.cpuMs),
-        kit::formatInteger(r.memoryKib), escaped(r.endedBy), r.confirmedAlone ? "1" : "0",
+        kit::formatInteger(r.waitMs), kit::formatInteger(r.memoryKib), escaped(r.endedBy), aloneMark(r),
         kit::formatInteger(t.sheet.start), kit::formatInteger(t.sheet.end),
         kit::formatInteger(t.points.start), kit::formatInteger(t.points.end),
         kit::formatInteger(t.log.start), kit::formatInteger(t.log.end),
-        t.kitFailed ? "1" : "0", escaped(t.kitProblem), escaped(r.firstDifference)};
+        t.kitFailed ? "1" : "0", escaped(t.kitProblem), escaped(r.reason), escaped(r.firstDifference)};
     std::string line;
     for (size_t i = 0; i < fields.size(); ++i) line += (i == 0 ? "" : "\t") + fields[i];
     return line + "\n";
@@ -73,7 +57,7 @@ bool testOf(const std::string& line, GradedTest& t) {
     auto f = fieldsOf(line);
     if (f.size() != FieldCount) return false;
     long n[FieldCount] = {};
-    for (size_t i : {0, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14}) {
+    for (size_t i : {0, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15}) {
         if (!number(f[i], n[i])) return false;
     }
     RunResult& r = t.result;
@@ -82,14 +66,16 @@ bool testOf(const std::string& line, GradedTest& t) {
     r.ticks = static_cast<int>(n[3]);
     r.wallMs = n[4];
     r.cpuMs = n[5];
-    r.memoryKib = n[6];
-    r.confirmedAlone = f[8] == "1";
-    t.sheet = {n[9], n[10]};
-    t.points = {n[11], n[12]};
-    t.log = {n[13], n[14]};
-    t.kitFailed = f[15] == "1";
-    return verdictOf(f[1], r.verdict) && unescaped(f[7], r.endedBy) && unescaped(f[16], t.kitProblem) &&
-           unescaped(f[17], r.firstDifference);
+    r.waitMs = n[6];
+    r.memoryKib = n[7];
+    r.confirmedAlone = f[9] == "1";
+    r.unconfirmed = f[9] == "u";
+    t.sheet = {n[10], n[11]};
+    t.points = {n[12], n[13]};
+    t.log = {n[14], n[15]};
+    t.kitFailed = f[16] == "1";
+    return verdictOf(f[1], r.verdict) && unescaped(f[8], r.endedBy) && unescaped(f[17], t.kitProblem) &&
+           unescaped(f[18], r.reason) && unescaped(f[19], r.firstDifference);
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 // the score files, so that the finishing step can confirm runs alone and gather the standings from
 // cells graded anywhere.
 //
-// A first line "kit-cell 1", then one line a test, fields split by tabs: test, verdict, points,
-// ticks, wall ms, CPU ms, memory KiB, ended-by, confirmed alone (0 or 1), the byte spans in
-// "borderou.rez", "PUNCTAJ.TXT" and "log.txt" (start and end each), kit failed (0 or 1), the kit's
-// problem and the first difference, the texts escaped (escape.h).
+// A first line "kit-cell 2", then one line a test, fields split by tabs: test, verdict (the word of
+// results.csv), points, ticks, wall ms, CPU ms, wait ms (-1 not said), memory KiB, ended-by,
+// confirmed alone (0, 1, or u for unconfirmed), the byte spans in "borderou.rez", "PUNCTAJ.TXT"
+// and "log.txt" (start and end each), kit failed (0 or 1), the kit's problem, the reason and the
+// first difference, the texts escaped (escape.h).
 #pragma once
 
 #include "cell.h"

@@ -10,7 +10,9 @@ namespace contest {
 namespace {
 
 const char Synopsis[] =
-    "folosire: grade-contest CONCURS [-o REZULTATE] [-j LUCRATORI] [--tasks PROBE] [--only NUME]\n"
+    "folosire: grade-contest CONCURS [-o REZULTATE] [-j LUCRATORI] [--max-wait PROCENT] [--tasks PROBE] [--only NUME]\n"
+    "          grade-contest --resume REZULTATE [-j LUCRATORI]\n"
+    "          grade-contest --regrade REZULTATE [-j LUCRATORI] [--tasks PROBE] [--only NUME]\n"
     "          (moduri interne: --plan CONCURS [--tasks ..] [--only ..] | --cell CONCURS REZULTATE CONCURENT PROBA\n"
     "           | --finish CONCURS REZULTATE [--tasks ..] [--only ..])\n"
     "       grade-contest --compare REZULTATE-VECHI REZULTATE-NOI\n"
@@ -41,6 +43,8 @@ size_t positionalsOf(Mode mode) {
     case Mode::Cell: return 4;
     case Mode::Finish: return 2;
     case Mode::Compare: return 2;
+    case Mode::Resume: return 1;
+    case Mode::Regrade: return 1;
     }
     return 1;
 }
@@ -66,12 +70,15 @@ CommandLine readCommandLine(int argc, char** argv) {
         } else if (word == "-h" || word == "--help") {
             kit::say(Synopsis);
             kit::stopProgram(0);
-        } else if (word == "--plan" || word == "--cell" || word == "--finish" || word == "--compare") {
+        } else if (word == "--plan" || word == "--cell" || word == "--finish" || word == "--compare" ||
+                   word == "--resume" || word == "--regrade") {
             if (line.mode != Mode::Local || i != 1) refuse("modul " + word + " vine primul, o singura data");
-            line.mode = word == "--plan"     ? Mode::Plan
-                        : word == "--cell"   ? Mode::Cell
-                        : word == "--finish" ? Mode::Finish
-                                             : Mode::Compare;
+            line.mode = word == "--plan"      ? Mode::Plan
+                        : word == "--cell"    ? Mode::Cell
+                        : word == "--finish"  ? Mode::Finish
+                        : word == "--resume"  ? Mode::Resume
+                        : word == "--regrade" ? Mode::Regrade
+                                              : Mode::Compare;
         } else if (word == "-o") {
             line.results = value();
         } else if (word == "-j") {
@@ -79,6 +86,11 @@ CommandLine readCommandLine(int argc, char** argv) {
             auto n = kit::parseInteger(text);
             if (!n || *n < 1) refuse("numarul de lucratori trebuie sa fie un intreg pozitiv: " + text);
             line.workers = *n;
+        } else if (word == "--max-wait") {
+            std::string text = value();
+            auto n = kit::parseInteger(text);
+            if (!n || *n < 0 || *n > 100) refuse("--max-wait cere un procent intreg intre 0 si 100: " + text);
+            line.maxWaitPercent = static_cast<int>(*n);
         } else if (word == "--tasks") {
             line.tasks = listOf(value());
         } else if (word == "--only") {
@@ -91,9 +103,18 @@ CommandLine readCommandLine(int argc, char** argv) {
     }
     if (positionals.size() != positionalsOf(line.mode)) refuse("numar gresit de argumente");
     bool local = line.mode == Mode::Local;
-    if (!local && (!line.results.empty() || line.workers != 0)) refuse("-o si -j sunt numai pentru notarea locala");
-    if ((line.mode == Mode::Cell || line.mode == Mode::Compare) && (!line.tasks.empty() || !line.only.empty()))
-        refuse("--cell si --compare nu iau --tasks si --only");
+    bool again = line.mode == Mode::Resume || line.mode == Mode::Regrade;
+    if (!local && !line.results.empty()) refuse("-o este numai pentru notarea locala");
+    if (!local && !again && line.workers != 0) refuse("-j este numai pentru notarea locala, --resume si --regrade");
+    if (!local && line.maxWaitPercent >= 0 && line.mode != Mode::Finish)
+        refuse("--max-wait este numai pentru notarea locala si --finish");
+    if ((line.mode == Mode::Cell || line.mode == Mode::Compare || line.mode == Mode::Resume) &&
+        (!line.tasks.empty() || !line.only.empty()))
+        refuse("--cell, --compare si --resume nu iau --tasks si --only");
+    if (again) {
+        line.results = positionals[0];
+        return line;
+    }
     line.contest = positionals[0];
     if (line.mode != Mode::Local && line.mode != Mode::Plan) line.results = positionals[1];
     if (line.mode == Mode::Cell) {

@@ -6,17 +6,18 @@
 
 namespace contest {
 
-enum class Mode { Local, Plan, Cell, Finish, Compare };
+enum class Mode { Local, Plan, Cell, Finish, Compare, Resume, Regrade };
 
 struct CommandLine {
     Mode mode = Mode::Local;
-    std::string contest;      // --compare: the old results
+    std::string contest;      // --compare: the old results; --resume and --regrade: ""
     std::string results;      // "" when none was given; --compare: the new results
     int workers = 0;          // 0: one per usable CPU
     std::vector<std::string> tasks;
     std::vector<std::string> only;
     std::string contestant;   // --cell: as --plan prints it
     std::string task;         // --cell
+    int maxWaitPercent = -1;  // --max-wait; -1 when not given
 };
 
 CommandLine readCommandLine(int argc, char** argv);

@@ -2,7 +2,12 @@
 // this process may use, confirms alone every run that the load may have changed, and writes
 // the results and standings.
 //
-//   grade-contest CONTEST [-o RESULTS] [-j WORKERS] [--tasks job,zumbarel,expresie] [--only NAMES]
+//   grade-contest CONTEST [-o RESULTS] [-j WORKERS] [--max-wait PERCENT] [--tasks job,zumbarel,expresie]
+//                 [--only NAMES]
+//   grade-contest --resume RESULTS [-j WORKERS]   finishes a grading that was stopped: grades the
+//                                      cells without a record, as the first start recorded them
+//   grade-contest --regrade RESULTS [-j WORKERS] [--tasks ..] [--only ..]   grades those cells
+//                                      again, the cells replaced kept in RESULTS/.previous/
 //   grade-contest --compare OLD NEW    every (contestant, task, test) whose verdict or points
 //                                      changed between two gradings, one line each
 //
@@ -12,20 +17,27 @@
 //   --cell CONTEST RESULTS CONTESTANT TASK    grades that cell afresh, not pinned
 //   --finish CONTEST RESULTS [--tasks ..] [--only ..]  confirms alone, writes the standings
 //
-// Exit status: 0 every run graded (--compare: nothing changed); 1 the kit failed on some run
-// (said on standard error, one line each) or a cell has no record; 64 a command line or contest
+// SIGINT, SIGTERM or SIGHUP end the runs in progress, keep what is graded, write the standings
+// (the cells missing said so) and one line saying how to finish (--resume).
+//
+// Exit status: 0 every run graded and confirmed (--compare: nothing changed); 1 the kit failed on
+// some run (said on standard error, one line each) or a cell has no record (a stop included);
+// 3 some run could not be confirmed cleanly alone (one line each); 64 a command line or contest
 // folder that names nothing usable; 65 a test's reference that its own checker does not accept
-// as an answer (the jury's fault: nothing is graded);
+// as an answer (the jury's fault: nothing is graded), or --resume on a contest that changed;
+// 71 the box cannot be built (a trivial program run first shows it; nothing is graded);
 // the run-time error number when grade-contest's own file operations fail. --compare: 1 when
 // something changed, 2 when a results.csv is missing or malformed.
 #include "startup.h"
 #include "commandline.h"
+#include "begun.h"
 #include "escape.h"
 #include "files.h"
 #include "grading.h"
 #include "jury.h"
 #include "launch.h"
 #include "layout.h"
+#include "names.h"
 #include "numbers.h"
 #include "slurm.h"
 #include "slurm_cell.h"
@@ -33,6 +45,7 @@
 #include "slurm_finish.h"
 #include "standings.h"
 #include "stop.h"
+#include "stopping.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -50,7 +63,7 @@ namespace {
 
 KitPrograms kitFor(const Contest& contest) {
     KitPrograms kit{programFolder(), ""};
-    std::vector<std::string> needed = {kit.runner()};
+    std::vector<std::string> needed = {kit.runner(), kit.probe()};
     for (const auto& task : contest.tasks) needed.push_back(kit.checker(*task.kind));
     for (const auto& program : needed) {
         if (::access(program.c_str(), X_OK) != 0) refuse("lipseste " + program + " (construiti trusa intai)");
@@ -161,30 +174,134 @@ void holdToPlanOf(Contest& contest, const std::string& results) {
     }
 }
 
+int maxWaitOf(const CommandLine& line) {
+    return line.maxWaitPercent >= 0 ? line.maxWaitPercent : DefaultMaxWaitPercent;
+}
+
 int finish(const CommandLine& line) {
     Contest contest = contestOf(line);
     std::string results = absolute(line.results);
     if (isDirectory(slurmFolder(results))) holdToPlanOf(contest, results);
-    Grading grading{contest, withCheckersIn(kitFor(contest), contest, results), results};
+    Grading grading{contest, withCheckersIn(kitFor(contest), contest, results), results, maxWaitOf(line)};
     startFinishFromGraded(grading, planOf(contest));
-    return finishGrading(grading, planOf(contest)) ? 0 : 1;
+    return finishGrading(grading, planOf(contest));
 }
 
-int gradeHere(const CommandLine& line) {
+void stopIfNoBox(const Grading& grading) {
+    std::string problem = boxProblem(grading);
+    if (problem.empty()) return;
+    std::fputs(("grade-contest: cutia nu poate fi construita, nimic nu a fost notat: " + escaped(problem) + "\n").c_str(), stderr);
+    kit::stopProgram(ExitNoBox);
+}
+
+void sayStopped(const Grading& grading, const std::vector<Cell>& plan) {
+    size_t graded = plan.size() - cellsWithoutRecord(grading, plan).size();
+    std::fputs(("grade-contest: oprit de semnalul " + kit::formatInteger(stopSignal()) + ": " +
+                kit::formatInteger(static_cast<long long>(graded)) + " din " +
+                kit::formatInteger(static_cast<long long>(plan.size())) +
+                " celule notate; terminati cu: grade-contest --resume " + escaped(grading.results) + "\n")
+                   .c_str(),
+               stderr);
+}
+
+// Grades the cells side by side, then confirms and writes the standings of the whole plan.
+int gradeAndFinish(const Grading& grading, const std::vector<Cell>& plan, const std::vector<Cell>& cells,
+                   const std::vector<int>& cpus) {
+    stopIfNoBox(grading);
+    gradeSideBySide(grading, cells, cpus);
+    int status = finishGrading(grading, plan);
+    if (stopRequested()) {
+        sayStopped(grading, plan);
+        return status;
+    }
+    showStandingsOnATerminal(grading.results);
+    kit::say("Clasamentul: " + grading.results + "/standings.txt\n");
+    kit::say("Pagina HTML: " + grading.results + "/standings.html\n");
+    return status;
+}
+
+std::vector<std::string> wordsOf(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
+int gradeHere(const CommandLine& line, const std::vector<std::string>& command) {
+    watchStopSignals();
     Contest contest = contestOf(line);
     tellUnused(contest);
     KitPrograms kit = kitFor(contest);
     std::vector<int> cpus = workersOf(line.workers);
     checkJury(kit, contest);
     std::string results = freshResults(line.results, contest.folder);
-    Grading grading{contest, withCheckersIn(kit, contest, results), results};
+    Grading grading{contest, withCheckersIn(kit, contest, results), results, maxWaitOf(line)};
+    writeBegun(grading.results, {command, contest.folder, line.tasks, line.only, grading.maxWaitPercent, digestOf(contest)});
     std::vector<Cell> cells = planOf(contest);
-    gradeSideBySide(grading, cells, cpus);
-    bool whole = finishGrading(grading, cells);
-    showStandingsOnATerminal(grading.results);
-    kit::say("Clasamentul: " + grading.results + "/standings.txt\n");
-    kit::say("Pagina HTML: " + grading.results + "/standings.html\n");
-    return whole ? 0 : 1;
+    return gradeAndFinish(grading, cells, cells, cpus);
+}
+
+// The grading recorded in RESULTS, its contest read again as it was selected then.
+Grading begunGrading(const std::string& results, Begun& begun) {
+    std::string folder = absolute(results);
+    if (!readBegun(folder, begun)) refuse("nu este o notare inceputa de grade-contest (lipseste " + escaped(folder) + "/.grading)");
+    CommandLine recorded;
+    recorded.contest = begun.contest;
+    recorded.tasks = begun.tasks;
+    recorded.only = begun.only;
+    Contest contest = contestOf(recorded);
+    return {contest, withCheckersIn(kitFor(contest), contest, folder), folder, begun.maxWaitPercent};
+}
+
+int resume(const CommandLine& line) {
+    watchStopSignals();
+    Begun begun;
+    Grading grading = begunGrading(line.results, begun);
+    if (digestOf(grading.contest) != begun.digest)
+        refuseContest("concursul " + escaped(begun.contest) + " s-a schimbat de cand a inceput notarea (teste, concurenti sau programe); notati-l din nou intr-un folder nou");
+    std::vector<int> cpus = workersOf(line.workers);
+    std::vector<Cell> plan = planOf(grading.contest);
+    return gradeAndFinish(grading, plan, cellsWithoutRecord(grading, plan), cpus);
+}
+
+bool named(const std::vector<std::string>& names, const std::string& name) {
+    if (names.empty()) return true;
+    for (const auto& n : names) {
+        if (kit::sameNameIgnoringCase(n, name)) return true;
+    }
+    return false;
+}
+
+// The cells to grade again, each moved with its record into RESULTS/.previous/, beside the
+// results.csv they were part of, for --compare.
+std::vector<Cell> keepPrevious(const Grading& grading, const std::vector<Cell>& plan, const CommandLine& line) {
+    std::string previous = grading.results + "/.previous";
+    removeAll(previous);
+    makeDirectory(previous);
+    if (exists(grading.results + "/results.csv")) copyFile(grading.results + "/results.csv", previous + "/results.csv");
+    std::vector<Cell> cells;
+    for (const auto& cell : plan) {
+        const std::string& name = grading.contest.contestants[cell.contestant].name;
+        const std::string& task = grading.contest.tasks[cell.task].kind->name;
+        if (!named(line.only, name) || !named(line.tasks, task)) continue;
+        std::string place = cellPlace(grading, cell);
+        makeDirectory(previous + "/" + name);
+        for (const std::string& end : {std::string(), std::string(".cell")}) {
+            if (exists(place + end)) renameOver(place + end, previous + "/" + name + "/" + task + end);
+        }
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+int regrade(const CommandLine& line, const std::vector<std::string>& command) {
+    watchStopSignals();
+    Begun begun;
+    Grading grading = begunGrading(line.results, begun);
+    std::vector<int> cpus = workersOf(line.workers);
+    checkJury(grading.kit, grading.contest);
+    std::vector<Cell> plan = planOf(grading.contest);
+    std::vector<Cell> cells = keepPrevious(grading, plan, line);
+    if (cells.empty()) refuse("nicio celula a notarii nu se potriveste cu --only si --tasks");
+    begun.command = command;
+    begun.digest = digestOf(grading.contest);
+    writeBegun(grading.results, begun);
+    return gradeAndFinish(grading, plan, cells, cpus);
 }
 
 std::vector<std::string> selectionOf(const CommandLine& line) {
@@ -241,7 +358,9 @@ int main(int argc, char** argv) {
     case Mode::Cell: return gradeOneCell(line);
     case Mode::Finish: return finish(line);
     case Mode::Compare: return compareResults(line.contest, line.results);
+    case Mode::Resume: return resume(line);
+    case Mode::Regrade: return regrade(line, wordsOf(argc, argv));
     case Mode::Local: break;
     }
-    return gradeHere(line);
+    return gradeHere(line, wordsOf(argc, argv));
 }

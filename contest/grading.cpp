@@ -1,6 +1,7 @@
 #include "grading.h"
 
 #include "cellfile.h"
+#include "cpuidle.h"
 #include "escape.h"
 #include "files.h"
 #include "runlimits.h"
@@ -8,7 +9,9 @@
 #include "numbers.h"
 #include "progress.h"
 #include "stop.h"
+#include "stopping.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
@@ -25,6 +28,10 @@ namespace {
 // The time limit: 37 ticks of the 1193182/65536 Hz clock, in milliseconds; and one tick.
 constexpr long LimitMs = kit::TimeLimitMs;
 constexpr long TickMs = 65536L * 1000 / 1193182;
+
+// How long the CPUs are watched before a run alone, to find the idlest: ten of the kernel's
+// clock ticks of idle time on a CPU that nothing uses.
+constexpr int IdleSpanMs = 100;
 
 std::string cellFolder(const Grading& grading, const Cell& cell) { return cellPlace(grading, cell); }
 
@@ -57,15 +64,72 @@ void sayError(const std::string& line) {
     [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
 }
 
-std::vector<GradedTest> gradeWithProgress(const Grading& grading, const Cell& cell, int cpu, Progress* progress) {
+void gradeWithProgress(const Grading& grading, const Cell& cell, int cpu, Progress* progress) {
     CellJob job = jobOf(grading, cell, cpu);
     makeContestantFolder(grading, cell);
     removeAll(job.directory + ".cell");
     CellHooks hooks;
     if (progress != nullptr) hooks.after = [&](const GradedTest&) { progress->done(); };
     std::vector<GradedTest> tests = gradeCell(grading.kit, job, hooks);
+    if (stopRequested()) {
+        // Its runs were ended half way: nothing of the cell is kept.
+        removeAll(job.directory);
+        removeAll(job.recordPath);
+        return;
+    }
     writeCellRecord(job.directory + ".cell", tests);
-    return tests;
+}
+
+// Whether something outside the box took the run's CPU for more than the share of the limit.
+bool keptFromItsCpu(const RunResult& run, int maxWaitPercent) {
+    return run.waitMs >= 0 && run.waitMs * 100 > LimitMs * maxWaitPercent;
+}
+
+std::string runName(const RunResult& run) {
+    return escaped(run.contestant) + ", " + run.task + ", testul " + kit::formatInteger(run.test);
+}
+
+enum class Alone { Clean, Disturbed, Stopped };
+
+// The run alone, again on the idlest CPU not yet tried while it was kept from its CPU, at most
+// MostConfirmations times; the last run takes the test's place unless a stop came first.
+Alone confirmAlone(const Grading& grading, const Cell& cell, std::vector<GradedTest>& tests, size_t t) {
+    const std::vector<int> cpus = usableCpus();
+    std::vector<int> tried;
+    for (int attempt = 1;; ++attempt) {
+        std::vector<int> untried;
+        for (int cpu : cpus) {
+            if (std::find(tried.begin(), tried.end(), cpu) == tried.end()) untried.push_back(cpu);
+        }
+        int cpu = kit::idlestCpu(untried.empty() ? cpus : untried, IdleSpanMs);
+        tried.push_back(cpu);
+        CellJob job = jobOf(grading, cell, cpu);
+        GradedTest again = gradeAlone(grading.kit, job, t);
+        if (stopRequested()) {
+            dropAlone(job);
+            return Alone::Stopped;
+        }
+        bool disturbed = !again.kitFailed && keptFromItsCpu(again.result, grading.maxWaitPercent);
+        if (!disturbed || attempt == MostConfirmations) {
+            again.result.confirmedAlone = !disturbed;
+            again.result.unconfirmed = disturbed;
+            takeAlone(job, tests, t, again);
+            return disturbed ? Alone::Disturbed : Alone::Clean;
+        }
+        dropAlone(job);
+    }
+}
+
+// A not-graded run for every test of a cell that has no record.
+void addNotGraded(const Grading& grading, const Cell& cell, Results& results) {
+    for (const auto& test : grading.contest.tasks[cell.task].tests) {
+        RunResult run;
+        run.contestant = grading.contest.contestants[cell.contestant].name;
+        run.task = grading.contest.tasks[cell.task].kind->name;
+        run.test = test.digit;
+        run.verdict = Verdict::NotGraded;
+        results.push_back(run);
+    }
 }
 
 // The memory limit the runners get: the setting in this process's environment, as the runner
@@ -136,65 +200,112 @@ void gradeSideBySide(const Grading& grading, const std::vector<Cell>& cells, con
     Progress progress("notare", runsOf(grading, cells));
     std::atomic<size_t> next{0};
     auto worker = [&](int cpu) {
-        for (size_t i = next++; i < cells.size(); i = next++) gradeWithProgress(grading, cells[i], cpu, &progress);
+        for (size_t i = next++; i < cells.size() && !stopRequested(); i = next++)
+            gradeWithProgress(grading, cells[i], cpu, &progress);
     };
+    // Each runner is started by the worker thread that waits for it, and dies with that thread
+    // (stopping.h): the workers live until their last runner has ended.
     std::vector<std::thread> workers;
     for (int cpu : cpus) workers.emplace_back(worker, cpu);
     for (auto& w : workers) w.join();
 }
 
-bool loadMayHaveChanged(const RunResult& run) {
+std::vector<Cell> cellsWithoutRecord(const Grading& grading, const std::vector<Cell>& cells) {
+    std::vector<Cell> missing;
+    std::vector<GradedTest> tests;
+    for (const auto& cell : cells) {
+        if (!readCellRecord(cellFolder(grading, cell) + ".cell", tests)) missing.push_back(cell);
+    }
+    return missing;
+}
+
+std::string boxProblem(const Grading& grading) {
+    for (const auto& task : grading.contest.tasks) {
+        if (task.tests.empty()) continue;
+        CellJob job;
+        job.task = task.kind;
+        job.sheetName = "proba";
+        job.program = grading.kit.probe();
+        job.tests = {task.tests.front()};
+        job.directory = grading.results + "/.probe";
+        job.recordPath = job.directory + ".record";
+        GradedTest probe = gradeCell(grading.kit, job).front();
+        removeAll(job.directory);
+        removeAll(job.recordPath);
+        return probe.boxFailed ? probe.kitProblem : std::string();
+    }
+    return {};
+}
+
+bool loadMayHaveChanged(const RunResult& run, int maxWaitPercent) {
     if (run.verdict == Verdict::NotSubmitted || run.verdict == Verdict::NotStarted) return false;
     if (run.verdict == Verdict::TimeOut || run.endedBy == "time-out") return true;
     if (run.wallMs * 10 >= LimitMs * 9 || run.ticks * 10 >= 37 * 9) return true;
+    if (run.waitMs >= 0) return keptFromItsCpu(run, maxWaitPercent);
     return run.wallMs * 10 > run.cpuMs * 12 && run.wallMs - run.cpuMs >= TickMs;
 }
 
-bool finishGrading(const Grading& grading, const std::vector<Cell>& cells) {
-    bool whole = true;
+bool toConfirmAlone(const GradedTest& test, int maxWaitPercent) {
+    if (test.result.confirmedAlone || test.result.unconfirmed) return false;
+    return test.kitFailed || loadMayHaveChanged(test.result, maxWaitPercent);
+}
+
+int finishGrading(const Grading& grading, const std::vector<Cell>& cells) {
+    bool kitFailed = false;
+    bool unconfirmed = false;
     std::vector<std::vector<GradedTest>> records(cells.size());
+    std::vector<bool> recorded(cells.size(), false);
     std::vector<std::pair<size_t, size_t>> suspects;
     for (size_t c = 0; c < cells.size(); ++c) {
         std::string path = cellFolder(grading, cells[c]) + ".cell";
-        if (!readCellRecord(path, records[c])) {
+        recorded[c] = readCellRecord(path, records[c]);
+        if (!recorded[c]) {
             sayError("celula nu a fost notata (lipseste " + escaped(path) + ")");
-            whole = false;
+            kitFailed = true;
             continue;
         }
         for (size_t t = 0; t < records[c].size(); ++t) {
-            const GradedTest& test = records[c][t];
-            if (!test.result.confirmedAlone && (test.kitFailed || loadMayHaveChanged(test.result)))
-                suspects.emplace_back(c, t);
+            if (toConfirmAlone(records[c][t], grading.maxWaitPercent)) suspects.emplace_back(c, t);
         }
     }
     {
         // Alone, but on one CPU as in the parallel pass: a program that would use more CPUs when
         // left free gets no other time than it got there.
-        const int cpu = suspects.empty() ? -1 : usableCpus().front();
         Progress progress("confirmare singur", static_cast<long>(suspects.size()));
         for (auto [c, t] : suspects) {
-            regradeAlone(grading.kit, jobOf(grading, cells[c], cpu), records[c], t);
+            if (stopRequested()) break;
+            if (confirmAlone(grading, cells[c], records[c], t) == Alone::Stopped) break;
             writeCellRecord(cellFolder(grading, cells[c]) + ".cell", records[c]);
             progress.done();
         }
     }
     Results results;
     for (size_t c = 0; c < cells.size(); ++c) {
+        if (!recorded[c]) {
+            addNotGraded(grading, cells[c], results);
+            continue;
+        }
         const std::string& contestant = grading.contest.contestants[cells[c].contestant].name;
         const std::string& task = grading.contest.tasks[cells[c].task].kind->name;
         for (auto& test : records[c]) {
             test.result.contestant = contestant;
             test.result.task = task;
             if (test.kitFailed) {
-                sayError("eroare a trusei: " + escaped(contestant) + ", " + task + ", testul " +
-                         kit::formatInteger(test.result.test) + ": " + escaped(test.kitProblem));
-                whole = false;
+                sayError("eroare a trusei: " + runName(test.result) + ": " + escaped(test.kitProblem));
+                kitFailed = true;
+            }
+            if (test.result.unconfirmed) {
+                sayError("rulare neconfirmata: " + runName(test.result) + ": si singura a asteptat " +
+                         kit::formatInteger(test.result.waitMs) + " ms dupa procesorul ei, de " +
+                         kit::formatInteger(MostConfirmations) + " ori");
+                unconfirmed = true;
             }
             results.push_back(test.result);
         }
     }
     writeStandings(grading.results, results, factsOf(grading));
-    return whole;
+    if (kitFailed || stopRequested()) return ExitKitFailed;
+    return unconfirmed ? ExitUnconfirmed : 0;
 }
 
 }  // namespace contest

@@ -3,6 +3,7 @@
 #include "files.h"
 
 #include "process.h"
+#include "stopping.h"
 #include "stop.h"
 
 #include <cerrno>
@@ -10,7 +11,9 @@
 #include <mutex>
 #include <chrono>
 #include <fcntl.h>
+#include <csignal>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,9 +75,16 @@ void keepTail(std::string& kept, const char* bytes, size_t count) {
 
 [[noreturn]] void startChild(const Launch& what, const kit::ArgumentVector& arguments,
                              const kit::ArgumentVector& environment, const cpu_set_t* cpus, int output,
-                             int report) {
+                             int report, pid_t parent) {
     kit::resetSignalsForChild();
     int err = 0;
+    // The runner dies with the thread that started it and waits for it: a grade-contest killed
+    // by any means leaves no runner, and so no box, behind.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) err = errno;
+    if (err == 0 && ::getppid() != parent) ::_exit(127);
+    // A process group of its own: a Ctrl-C at the terminal reaches grade-contest alone, which
+    // then ends every runner itself, so that no runner takes it for the end of its run.
+    if (err == 0 && ::setpgid(0, 0) != 0) err = errno;
     if (cpus != nullptr && ::sched_setaffinity(0, sizeof *cpus, cpus) != 0) err = errno;
     if (err == 0 && ::chdir(what.directory.c_str()) != 0) err = errno;
     int input = err == 0 ? ::open("/dev/null", O_RDONLY) : -1;
@@ -155,9 +165,11 @@ Ended launch(const Launch& what) {
     kit::StartReport report;
 
     auto started = std::chrono::steady_clock::now();
+    pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0) kit::systemError(errno, kit::Operation::ControlProcess);
-    if (pid == 0) startChild(what, arguments, environment, what.cpu >= 0 ? &cpus : nullptr, ends[1], report.writeFd());
+    if (pid == 0) startChild(what, arguments, environment, what.cpu >= 0 ? &cpus : nullptr, ends[1], report.writeFd(), parent);
+    runnerStarted(pid);
     ::close(ends[1]);
 
     Ended ended;
@@ -176,6 +188,13 @@ Ended launch(const Launch& what) {
 
     int status = 0;
     rusage usage{};
+    // Waited for first without being reaped, so that its number stays ours until the stop can no
+    // longer reach it.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0) {
+        if (errno != EINTR) kit::systemError(errno, kit::Operation::ControlProcess);
+    }
+    runnerEnded(pid);
     while (::wait4(pid, &status, 0, &usage) < 0) {
         if (errno != EINTR) kit::systemError(errno, kit::Operation::ControlProcess);
     }

@@ -40,6 +40,7 @@ void take(RunRecord& record, const std::string& key, const std::string& value) {
     if (key == "ticks") record.ticks = static_cast<int>(numberOf(value));
     else if (key == "wall-ms") record.wallMs = numberOf(value);
     else if (key == "cpu-ms") record.cpuMs = numberOf(value);
+    else if (key == "wait-ms") record.waitMs = numberOf(value);
     else if (key == "memory-kib") record.memoryKib = numberOf(value);
     else if (key == "ended-by") record.endedBy = value;
     else if (key == "answer") record.answer = value;

@@ -1,5 +1,5 @@
 // The run record the runner writes for one test when KIT_RUN_RECORD names a file: one
-// "key: value" line per fact (ticks, wall-ms, cpu-ms, memory-kib, exit-status or exit-signal,
+// "key: value" line per fact (ticks, wall-ms, cpu-ms, wait-ms, memory-kib, exit-status or exit-signal,
 // ended-by, answer, confinement). It lies outside the box, so the contestant cannot touch it.
 // The words of ended-by that both sides must read alike are in runwords.h.
 #pragma once
@@ -13,6 +13,7 @@ struct RunRecord {
     int ticks = 0;
     long wallMs = 0;
     long cpuMs = 0;
+    long waitMs = -1;     // how long something outside the box had its CPU; -1 when not said
     long memoryKib = 0;
     std::string endedBy;  // itself, time-out, interrupt, not-started, kit-failure, memory, processes, ...
     std::string answer;   // brought-back or absent

@@ -1,10 +1,12 @@
 // results.csv: one row per run, and the CSV fields of both CSV files, written and read back.
 //
-// Columns: contestant, task, test, verdict, points, ticks, wall_ms, cpu_ms, memory_kib, ended_by,
-// confirmed_alone, first_difference. The text fields are always in double quotes (RFC 4180, a
-// quote doubled), so a name or a difference holding commas, quotes or line ends reads back as it
-// was; the numbers are plain decimal, within 32 bits as every integer the kit reads; confirmed_alone
-// is yes or no. Rows end with LF.
+// Columns: contestant, task, test, verdict, points, ticks, wall_ms, cpu_ms, wait_ms, memory_kib,
+// ended_by, confirmed_alone, reason, first_difference. The text fields are always in double quotes
+// (RFC 4180, a quote doubled), so a name or a difference holding commas, quotes or line ends reads
+// back as it was; the numbers are plain decimal, within 32 bits as every integer the kit reads;
+// wait_ms is empty when the runner did not say it; confirmed_alone is yes, no or unconfirmed.
+// Rows end with LF. A file of the older columns (without wait_ms and reason) reads as the same rows
+// with those two empty.
 //
 // Every text field is valid UTF-8 (a byte that is not part of it is written as the text \xHH) and
 // in the safe form of spreadsheets: one that begins with = + - @ TAB CR or ' gets one ' before it,
@@ -27,23 +29,36 @@ namespace contest {
 
 namespace {
 
-constexpr std::array<std::pair<Verdict, std::string_view>, 6> VerdictWords{{
+constexpr std::array<std::pair<Verdict, std::string_view>, 8> VerdictWords{{
     {Verdict::Correct, "correct"},
     {Verdict::Wrong, "wrong"},
     {Verdict::Absent, "absent"},
     {Verdict::TimeOut, "time-out"},
     {Verdict::NotSubmitted, "not-submitted"},
     {Verdict::NotStarted, "not-started"},
+    {Verdict::KitFailure, "kit-failure"},
+    {Verdict::NotGraded, "not-graded"},
 }};
 
-constexpr std::array<std::string_view, 12> Columns{
-    "contestant", "task",       "test",     "verdict",         "points",          "ticks",
-    "wall_ms",    "cpu_ms",     "memory_kib", "ended_by",      "confirmed_alone", "first_difference",
+constexpr std::array<std::string_view, 14> Columns{
+    "contestant", "task",     "test",     "verdict",         "points", "ticks",           "wall_ms",
+    "cpu_ms",     "wait_ms",  "memory_kib", "ended_by",      "confirmed_alone", "reason", "first_difference",
 };
 
 // A spreadsheet takes a cell that begins so as a formula (or, for "'", as the mark of text).
 bool isFormulaLead(char c) {
     return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r' || c == '\'';
+}
+
+// The columns of a results.csv written before wait_ms and reason were recorded: read as the
+// same rows with those two empty, so that --compare takes an older grading too.
+constexpr std::array<std::string_view, 12> OlderColumns{
+    "contestant", "task",   "test",       "verdict",  "points",          "ticks",
+    "wall_ms",    "cpu_ms", "memory_kib", "ended_by", "confirmed_alone", "first_difference",
+};
+
+std::string_view aloneWord(const RunResult& run) {
+    return run.unconfirmed ? "unconfirmed" : run.confirmedAlone ? "yes" : "no";
 }
 
 std::string headerLine() {
@@ -67,10 +82,16 @@ void appendRow(std::string& out, const RunResult& run) {
     number(run.ticks);
     number(run.wallMs);
     number(run.cpuMs);
+    out += ',';
+    if (run.waitMs >= 0) out += kit::formatInteger(run.waitMs);
     number(run.memoryKib);
     out += ',';
     out += csvQuoted(run.endedBy);
-    out += run.confirmedAlone ? ",yes," : ",no,";
+    out += ',';
+    out += aloneWord(run);
+    out += ',';
+    out += csvQuoted(run.reason);
+    out += ',';
     out += csvQuoted(run.firstDifference);
     out += '\n';
 }
@@ -174,7 +195,7 @@ std::optional<RunResult> runFromFields(const std::vector<std::string>& fields, s
     auto verdict = verdictFromWord(fields[3]);
     if (!verdict) {
         why = "the verdict is not one of correct, wrong, absent, time-out, not-submitted, "
-              "not-started";
+              "not-started, kit-failure, not-graded";
         return std::nullopt;
     }
     run.verdict = *verdict;
@@ -185,7 +206,7 @@ std::optional<RunResult> runFromFields(const std::vector<std::string>& fields, s
     long long test = 0, points = 0, ticks = 0;
     long long wall = 0, cpu = 0, memory = 0;
     for (NumberColumn number : {NumberColumn{2, &test}, {4, &points}, {5, &ticks}, {6, &wall},
-                                {7, &cpu}, {8, &memory}}) {
+                                {7, &cpu}, {9, &memory}}) {
         auto value = canonicalNumber(fields[number.column]);
         if (!value) {
             why = std::string(Columns[number.column]) + " is not a decimal integer";
@@ -199,13 +220,23 @@ std::optional<RunResult> runFromFields(const std::vector<std::string>& fields, s
     run.wallMs = static_cast<long>(wall);
     run.cpuMs = static_cast<long>(cpu);
     run.memoryKib = static_cast<long>(memory);
-    run.endedBy = fields[9];
-    if (fields[10] != "yes" && fields[10] != "no") {
-        why = "confirmed_alone is neither yes nor no";
+    if (!fields[8].empty()) {
+        auto wait = canonicalNumber(fields[8]);
+        if (!wait || *wait < 0) {
+            why = "wait_ms is neither empty nor a decimal integer";
+            return std::nullopt;
+        }
+        run.waitMs = static_cast<long>(*wait);
+    }
+    run.endedBy = fields[10];
+    if (fields[11] != "yes" && fields[11] != "no" && fields[11] != "unconfirmed") {
+        why = "confirmed_alone is not one of yes, no, unconfirmed";
         return std::nullopt;
     }
-    run.confirmedAlone = fields[10] == "yes";
-    run.firstDifference = fields[11];
+    run.confirmedAlone = fields[11] == "yes";
+    run.unconfirmed = fields[11] == "unconfirmed";
+    run.reason = fields[12];
+    run.firstDifference = fields[13];
     return run;
 }
 
@@ -298,19 +329,26 @@ ResultsParse parseResultsCsv(std::string_view text) {
         return parse;
     }
     std::vector<std::string> header(Columns.begin(), Columns.end());
-    if (fields != header) {
+    bool older = fields == std::vector<std::string>(OlderColumns.begin(), OlderColumns.end());
+    if (fields != header && !older) {
         parse.error = lineError(1, "the header is not " + headerLine());
         return parse;
     }
+    const size_t width = older ? OlderColumns.size() : Columns.size();
     while (!reader.atEnd()) {
         if (!reader.next(fields)) {
             parse.error = lineError(reader.line(), reader.error());
             return parse;
         }
-        if (fields.size() != Columns.size()) {
+        if (fields.size() != width) {
             parse.error = lineError(reader.line(), kit::formatInteger(static_cast<long long>(fields.size())) +
-                                                       " fields, 12 expected");
+                                                       " fields, " + kit::formatInteger(static_cast<long long>(width)) +
+                                                       " expected");
             return parse;
+        }
+        if (older) {
+            fields.insert(fields.begin() + 8, std::string());   // wait_ms
+            fields.insert(fields.begin() + 12, std::string());  // reason
         }
         std::string why;
         auto run = runFromFields(fields, why);

@@ -14,6 +14,8 @@ enum class Verdict {
     TimeOut,       // "time-out": the time limit struck
     NotSubmitted,  // "not-submitted": the contestant has no program for the task
     NotStarted,    // "not-started": the program could not be started
+    KitFailure,    // "kit-failure": the kit failed on the run, alone too; the contestant is not to blame
+    NotGraded,     // "not-graded": the cell has no record (the grading was stopped, or never reached it)
 };
 
 struct RunResult {
@@ -25,9 +27,12 @@ struct RunResult {
     int ticks = 0;
     long wallMs = 0;
     long cpuMs = 0;
+    long waitMs = -1;              // the record's wait-ms: its CPU taken from outside; -1 not said
     long memoryKib = 0;
     std::string endedBy;           // the run record's ended-by ("itself", "time-out", "memory", ...)
     bool confirmedAlone = false;   // graded again alone after the parallel pass; this result stands
+    bool unconfirmed = false;      // graded again alone, but every such run was itself disturbed
+    std::string reason;            // why the program did not start, or what the kit failed on
     std::string firstDifference;   // for a wrong answer: the checker's "Tu:" and "OK:" lines, as text
 };
 

@@ -22,9 +22,9 @@ void copyTree(const std::string& from, const std::string& to) {
 }
 
 // Whether finishGrading will change the cell: some run of it is to be confirmed alone.
-bool toConfirm(const std::vector<GradedTest>& tests) {
+bool toConfirm(const std::vector<GradedTest>& tests, int maxWaitPercent) {
     for (const auto& test : tests) {
-        if (!test.result.confirmedAlone && (test.kitFailed || loadMayHaveChanged(test.result))) return true;
+        if (toConfirmAlone(test, maxWaitPercent)) return true;
     }
     return false;
 }
@@ -34,7 +34,7 @@ void keepGraded(const Grading& grading, const std::vector<Cell>& cells, const st
     for (size_t i = 0; i < cells.size(); ++i) {
         std::string place = cellPlace(grading, cells[i]);
         std::vector<GradedTest> tests;
-        if (!readCellRecord(place + ".cell", tests) || !toConfirm(tests)) continue;
+        if (!readCellRecord(place + ".cell", tests) || !toConfirm(tests, grading.maxWaitPercent)) continue;
         std::string copy = staging + "/" + kit::formatInteger(static_cast<long>(i));
         makeDirectory(copy);
         copyTree(place, copy + "/cell");

@@ -50,10 +50,16 @@ Table rankContestants(const Results& results) {
         if (standing.taskPoints.empty()) {
             standing.name = run.contestant;
             standing.taskPoints.assign(table.tasks.size(), 0);
+            standing.taskNotGraded.assign(table.tasks.size(), false);
         }
         size_t column = static_cast<size_t>(
             std::find(table.tasks.begin(), table.tasks.end(), run.task) - table.tasks.begin());
         standing.taskPoints[column] += run.points;
+        if (run.unconfirmed) table.unconfirmed.push_back(&run);
+        if (run.verdict == Verdict::NotGraded && !standing.taskNotGraded[column]) {
+            standing.taskNotGraded[column] = true;
+            ++table.notGradedCells;
+        }
         standing.total += run.points;
     }
     for (auto& [name, standing] : byName) table.rows.push_back(std::move(standing));
@@ -73,7 +79,8 @@ std::string standingsCsvText(const Table& table) {
     for (const Standing& row : table.rows) {
         out += kit::formatInteger(row.rank);
         out += ',' + csvQuoted(row.name);
-        for (long long points : row.taskPoints) out += ',' + kit::formatInteger(points);
+        for (size_t t = 0; t < row.taskPoints.size(); ++t)
+            out += ',' + (t < row.taskNotGraded.size() && row.taskNotGraded[t] ? std::string("not-graded") : kit::formatInteger(row.taskPoints[t]));
         out += ',' + kit::formatInteger(row.total);
         out += '\n';
     }

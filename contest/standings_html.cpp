@@ -17,7 +17,8 @@ constexpr std::string_view Style = R"(
         --correct: #1a7f37; --correct-bg: #dafbe1; --wrong: #c0162b; --wrong-bg: #ffe4e6;
         --absent: #8a5a00; --absent-bg: #fff3c4; --time-out: #6639ba; --time-out-bg: #ede6ff;
         --not-submitted: #59636e; --not-submitted-bg: #eef1f4;
-        --not-started: #3d444d; --not-started-bg: #dde1e6; }
+        --not-started: #3d444d; --not-started-bg: #dde1e6;
+        --kit-failure: #0b5cad; --kit-failure-bg: #dbeafe; --not-graded: #8c959f; --not-graded-bg: #ffffff; }
 * { box-sizing: border-box; }
 body { margin: 0; padding: 24px 32px 48px; color: var(--ink); background: #fff;
        font: 15px/1.45 system-ui, -apple-system, "Segoe UI", "DejaVu Sans", sans-serif; }
@@ -51,6 +52,11 @@ details[open] > summary { background: var(--hover); border-bottom: 1px solid var
 .dot.absent { background: var(--absent); } .dot.time-out { background: var(--time-out); }
 .dot.not-submitted { background: var(--not-submitted-bg); border: 1px solid var(--line); }
 .dot.not-started { background: var(--not-started); }
+.dot.kit-failure { background: var(--kit-failure); }
+.dot.not-graded { background: var(--not-graded-bg); border: 1px dashed var(--not-graded); }
+.incomplete { margin: 0 0 16px; padding: 8px 12px; border: 1px solid var(--wrong); color: var(--wrong);
+              background: var(--wrong-bg); font-weight: 600; }
+.unconfirmed { color: var(--wrong); font-size: 11px; font-weight: 600; }
 .runs { padding: 10px 14px 16px 40px; background: #fcfcfd; }
 table { border-collapse: collapse; width: 100%; font-size: 13px; }
 th, td { padding: 4px 10px; border-bottom: 1px solid var(--line); text-align: left; vertical-align: top; }
@@ -65,6 +71,8 @@ td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; }
 .verdict.time-out { color: var(--time-out); background: var(--time-out-bg); }
 .verdict.not-submitted { color: var(--not-submitted); background: var(--not-submitted-bg); }
 .verdict.not-started { color: var(--not-started); background: var(--not-started-bg); }
+.verdict.kit-failure { color: var(--kit-failure); background: var(--kit-failure-bg); }
+.verdict.not-graded { color: var(--not-graded); background: var(--not-graded-bg); border: 1px dashed var(--not-graded); }
 .alone { display: inline-block; padding: 0 6px; border: 1px solid var(--muted); border-radius: 4px;
          font-size: 11px; color: var(--muted); white-space: nowrap; }
 pre { margin: 0; font: 12px/1.4 ui-monospace, "DejaVu Sans Mono", monospace; white-space: pre-wrap;
@@ -84,6 +92,8 @@ constexpr VerdictLook Looks[] = {
     {Verdict::TimeOut, "time-out", "the time limit struck"},
     {Verdict::NotSubmitted, "not submitted", "no program for the task"},
     {Verdict::NotStarted, "not started", "the program could not be started"},
+    {Verdict::KitFailure, "kit failure", "the kit failed on the run, alone too: not the contestant's doing"},
+    {Verdict::NotGraded, "not graded", "the grading stopped before this run: the standings are incomplete"},
 };
 
 std::string safe(std::string_view text) { return htmlEscaped(displayText(text)); }
@@ -124,6 +134,10 @@ std::string runRow(const RunResult& run) {
     std::string row = "<tr><td class=\"num\">" + number(run.test) + "</td><td>" + verdictBadge(run.verdict);
     if (run.confirmedAlone) {
         row += " <span class=\"alone\" title=\"graded again alone; this result stands\">alone</span>";
+    }
+    if (run.unconfirmed) {
+        row += " <span class=\"unconfirmed\" title=\"graded again alone, but something else took its CPU "
+               "each time\">unconfirmed</span>";
     }
     row += "</td><td class=\"num\">" + number(run.points) + "</td><td class=\"num\">" + number(run.wallMs) +
            "</td><td class=\"num\">" + number(run.cpuMs) + "</td><td class=\"num\">" + number(run.ticks) +
@@ -201,9 +215,15 @@ constexpr std::string_view Dot = " \xC2\xB7 ";
 std::string facts(const Table& table, const Results& results) {
     size_t alone = 0;
     for (const RunResult& run : results) alone += run.confirmedAlone ? 1 : 0;
-    return "<p class=\"facts\">" + counted(table.rows.size(), "contestant", "contestants") + std::string(Dot) +
-           counted(table.tasks.size(), "task", "tasks") + std::string(Dot) + counted(results.size(), "run", "runs") +
-           ", " + number(static_cast<long long>(alone)) + " confirmed alone</p>\n";
+    std::string out = "<p class=\"facts\">" + counted(table.rows.size(), "contestant", "contestants") +
+                      std::string(Dot) + counted(table.tasks.size(), "task", "tasks") + std::string(Dot) +
+                      counted(results.size(), "run", "runs") + ", " + number(static_cast<long long>(alone)) +
+                      " confirmed alone</p>\n";
+    if (table.notGradedCells > 0) {
+        out += "<p class=\"incomplete\">Incomplete: " + number(static_cast<long long>(table.notGradedCells)) +
+               " (contestant, task) cells were not graded; their runs show as not graded.</p>\n";
+    }
+    return out;
 }
 
 // The contest's folder and when it was graded, then the limits of each task's runs.

@@ -22,12 +22,15 @@ struct Standing {
     int rank = 0;                 // 1 + the number of contestants with a greater total
     std::string name;
     std::vector<long long> taskPoints;  // in the order of Table::tasks
+    std::vector<bool> taskNotGraded;    // the task's cell has no record (its runs are not-graded)
     long long total = 0;
 };
 
 struct Table {
     std::vector<std::string> tasks;  // job, zumbarel, expresie (those present), then others by name
     std::vector<Standing> rows;      // by total, greatest first; ties by name in byte order
+    size_t notGradedCells = 0;       // (contestant, task) cells without a record
+    std::vector<const RunResult*> unconfirmed;  // the runs no run alone could confirm cleanly
 };
 
 Table rankContestants(const Results& results);

@@ -64,7 +64,8 @@ std::string standingsTextTable(const Table& table) {
     std::vector<std::vector<std::string>> lines{header};
     for (const Standing& row : table.rows) {
         std::vector<std::string> cells{kit::formatInteger(row.rank), displayText(row.name)};
-        for (long long points : row.taskPoints) cells.push_back(kit::formatInteger(points));
+        for (size_t t = 0; t < row.taskPoints.size(); ++t)
+            cells.push_back(t < row.taskNotGraded.size() && row.taskNotGraded[t] ? std::string("?") : kit::formatInteger(row.taskPoints[t]));
         cells.push_back(kit::formatInteger(row.total));
         lines.push_back(std::move(cells));
     }
@@ -86,6 +87,15 @@ std::string standingsTextTable(const Table& table) {
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out += line + '\n';
+    }
+    for (const RunResult* run : table.unconfirmed) {
+        out += "\nNeconfirmata: " + displayText(run->contestant) + ", " + displayText(run->task) + ", testul " +
+               kit::formatInteger(run->test) + " (si singura a asteptat dupa procesorul ei)";
+    }
+    if (!table.unconfirmed.empty()) out += '\n';
+    if (table.notGradedCells > 0) {
+        out += "\nClasament incomplet: " + kit::formatInteger(static_cast<long long>(table.notGradedCells)) +
+               " celule (concurent, proba) nu au fost notate, aratate cu \"?\".\n";
     }
     return out;
 }

@@ -7,7 +7,7 @@
 // from 0 to 1.8 s over all (contestant, task) cells and then answers right. It is graded once
 // with -j 1 and ROUNDS times with -j WORKERS; every run of every wide grading is compared with
 // the one-worker grading by verdict and points. Prints the runs compared, the differences, the
-// runs confirmed alone, the times, the throughput ratio (one-worker time / mean wide time) and
+// runs confirmed alone and those left unconfirmed, the times, the throughput ratio (one-worker time / mean wide time) and
 // that ratio over the number of workers, and the load average before and after.
 //
 // Needs the kit built (grade-contest, runner and the checkers in build/bin); not a test.
@@ -102,7 +102,8 @@ double grade(const fs::path& contest, const fs::path& results, int workers) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    // 3: some run could not be confirmed cleanly alone (the results stand, marked unconfirmed).
+    if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3)) {
         std::fprintf(stderr, "contest_widths: grade-contest -j %d ended with status %d\n", workers, status);
         std::exit(1);
     }
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
     double one = grade(contest, scratch / "one", 1);
     auto reference = runsOf(scratch / "one");
     std::printf("-j 1: %.1f s\n", one);
-    long compared = 0, differences = 0, confirmed = 0;
+    long compared = 0, differences = 0, confirmed = 0, unconfirmed = 0;
     double wideTotal = 0;
     for (int round = 1; round <= rounds; ++round) {
         fs::path results = scratch / ("wide" + std::to_string(round));
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
         for (const auto& [key, run] : runsOf(results)) {
             ++compared;
             roundConfirmed += run.confirmedAlone ? 1 : 0;
+            unconfirmed += run.unconfirmed ? 1 : 0;
             auto found = reference.find(key);
             if (found == reference.end() || found->second.verdict != run.verdict || found->second.points != run.points) {
                 ++differences;
@@ -164,7 +166,8 @@ int main(int argc, char** argv) {
         std::printf("-j %d, round %d: %.1f s, %ld runs confirmed alone\n", workers, round, took, roundConfirmed);
     }
     double ratio = one / (wideTotal / rounds);
-    std::printf("runs compared %ld, differences %ld, confirmed alone %ld\n", compared, differences, confirmed);
+    std::printf("runs compared %ld, differences %ld, confirmed alone %ld, unconfirmed %ld\n", compared, differences,
+                confirmed, unconfirmed);
     std::printf("throughput -j %d over -j 1: %.2f (%.2f of the %d workers); load after %s\n", workers, ratio,
                 ratio / workers, workers, loadAverage().c_str());
     if (std::getenv("KIT_KEEP_WIDTHS") == nullptr) fs::remove_all(scratch);

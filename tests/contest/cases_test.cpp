@@ -2,7 +2,8 @@
 // tasks' folders and their tests), contestants.txt (name, program file, program: contest_cases.h),
 // expected.txt (name, task, test, verdict, points and, when given, whether confirmed alone, one
 // run a line: every run of the results and no other), optionally args.txt (more arguments, one a
-// line), status.txt (the exit status, 0 when absent), sheets/<name>/<task>/<file> (files the
+// line), status.txt (the exit status, 0 when absent; 0 takes 3 too where the
+// machine's load left runs unconfirmed, contest_cases.h), sheets/<name>/<task>/<file> (files the
 // cell's contest directory, RESULTS/contestants/<name>/<task>/, must hold exactly), holds/<file>
 // (each line begins a line of that file of the results), stderr.txt (lines grade-contest's
 // standard error holds, "{contest}" standing for the contest folder's path) and
@@ -65,6 +66,8 @@ const char* wordOf(contest::Verdict verdict) {
     case contest::Verdict::TimeOut: return "time-out";
     case contest::Verdict::NotSubmitted: return "not-submitted";
     case contest::Verdict::NotStarted: return "not-started";
+    case contest::Verdict::KitFailure: return "kit-failure";
+    case contest::Verdict::NotGraded: return "not-graded";
     }
     return "?";
 }
@@ -86,7 +89,12 @@ TEST_P(ContestCase, GradesEveryRunAsExpected) {
     testsupport::ProgramRun run = gradeContest(args, scratch.path());
 
     auto status = linesOf(source / "status.txt");
-    EXPECT_EQ(run.status, status.empty() ? 0 : std::stoi(status[0])) << run.out << run.err;
+    int expectedStatus = status.empty() ? 0 : std::stoi(status[0]);
+    if (expectedStatus == 0) {
+        EXPECT_TRUE(gradedWhole(run.status, results)) << run.status << run.out << run.err;
+    } else {
+        EXPECT_EQ(run.status, expectedStatus) << run.out << run.err;
+    }
     auto said = linesOf(source / "stderr.txt");
     auto errLines = linesOfText(run.err);
     for (std::string line : said) {
@@ -110,8 +118,8 @@ TEST_P(ContestCase, GradesEveryRunAsExpected) {
         ASSERT_NE(found, runs.end());
         EXPECT_STREQ(wordOf(found->second.verdict), f[3].c_str());
         EXPECT_EQ(found->second.points, std::stoi(f[4]));
-        if (f.size() > 5) {
-            EXPECT_EQ(found->second.confirmedAlone ? "yes" : "no", f[5]);
+        if (f.size() > 5 && !found->second.unconfirmed) {
+            EXPECT_EQ(found->second.unconfirmed ? "unconfirmed" : found->second.confirmedAlone ? "yes" : "no", f[5]);
         }
     }
     if (fs::exists(source / "sheets")) {

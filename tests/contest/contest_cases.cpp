@@ -69,6 +69,15 @@ std::map<RunKey, contest::RunResult> resultsOf(const fs::path& results) {
     return runs;
 }
 
+bool gradedWhole(int status, const fs::path& results) {
+    if (status == 0) return true;
+    if (status != 3 || !fs::exists(results / "results.csv")) return false;
+    for (const auto& [key, run] : resultsOf(results)) {
+        if (run.unconfirmed) return true;
+    }
+    return false;
+}
+
 testsupport::ProgramRun gradeContest(const std::vector<std::string>& args, const fs::path& directory) {
     return testsupport::runProgram(GradeContest, args, directory);
 }

@@ -39,6 +39,11 @@ std::map<RunKey, contest::RunResult> resultsOf(const fs::path& results);
 
 std::string unescapedName(const std::string& name);
 
+// Whether a grading that ended with the status graded every run: 0, or 3 with the runs that no
+// run alone could confirm cleanly marked unconfirmed in its results (a machine whose other users
+// took the CPU of every confirmation; their verdicts stand all the same).
+bool gradedWhole(int status, const fs::path& results);
+
 testsupport::ProgramRun gradeContest(const std::vector<std::string>& args, const fs::path& directory);
 
 }  // namespace contesttest

@@ -3,6 +3,8 @@
 // own beside a stand-in runner that answers as each case says, and the real eval.
 #include "contest_cases.h"
 
+#include "standings_parts.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -25,19 +27,19 @@ struct RunnerAnswer {
 const RunnerAnswer Answers[] = {
     {"RecordSaysNotStarted", "Runtime error 005 at 0007:0000.\\r\\n", "ended-by: not-started\\n", 5, "not-started", false},
     {"RecordSaysNotStartedWhateverWasPrinted", "TESTUL 1 CORECT - 10 puncte\\r\\n", "ended-by: not-started\\n", 2, "not-started", false},
-    {"RecordSaysItEndedThoughTheRunnerFailed", "Runtime error 002 at 0007:0000.\\r\\n", "ended-by: itself\\n", 2, "absent", true},
-    {"RecordSaysInterrupted", "", "ended-by: interrupt\\n", 0, "absent", true},
+    {"RecordSaysItEndedThoughTheRunnerFailed", "Runtime error 002 at 0007:0000.\\r\\n", "ended-by: itself\\n", 2, "kit-failure", true},
+    {"RecordSaysInterrupted", "", "ended-by: interrupt\\n", 0, "kit-failure", true},
     {"RecordSaysAFullPrivateDirectory", "", "ended-by: private-directory\\nanswer: absent\\n", 1, "wrong", false},
     {"RecordSaysTheMemoryLimit", "", "ended-by: memory\\n", 1, "wrong", false},
     {"NoRecordAndOnlyTheRunnersLine", "Runtime error 002 at 0007:0000.\\r\\n", "", 2, "not-started", false},
-    {"NoRecordAndTheLineAfterOtherOutput", "hello\\r\\nRuntime error 002 at 0007:0000.\\r\\n", "", 2, "absent", true},
-    {"NoRecordAndALineOfAnotherPlace", "Runtime error 101 at 0003:0000.\\r\\n", "", 101, "absent", true},
-    {"NoRecordAndAStatusThatIsNotTheLines", "Runtime error 002 at 0007:0000.\\r\\n", "", 5, "absent", true},
+    {"NoRecordAndTheLineAfterOtherOutput", "hello\\r\\nRuntime error 002 at 0007:0000.\\r\\n", "", 2, "kit-failure", true},
+    {"NoRecordAndALineOfAnotherPlace", "Runtime error 101 at 0003:0000.\\r\\n", "", 101, "kit-failure", true},
+    {"NoRecordAndAStatusThatIsNotTheLines", "Runtime error 002 at 0007:0000.\\r\\n", "", 5, "kit-failure", true},
     {"NoRecordAndATimeOut", "Time Limit Exceeded !!\\r\\n", "", 0, "time-out", false},
     {"RecordSaysKitFailure", "Eroare a trusei: crearea primului proces al cutiei (EAGAIN).\\r\\n",
-     "exit-status: 71\\nended-by: kit-failure\\n", 71, "absent", true},
+     "exit-status: 71\\nended-by: kit-failure\\n", 71, "kit-failure", true},
     {"NoRecordAndTheKitsFailure", "Eroare a trusei: crearea primului proces al cutiei (EAGAIN).\\r\\n", "", 71,
-     "absent", true},
+     "kit-failure", true},
 };
 
 // Shown by its name in the test's name, never as bytes.
@@ -54,8 +56,11 @@ TEST_P(RunnerWord, DecidesTheRun) {
     fs::create_directories(root / "bin");
     fs::copy_file(BinDir + "/grade-contest", root / "bin/grade-contest");
     fs::copy_file(BinDir + "/eval", root / "bin/eval");
+    fs::copy_file(BinDir + "/kit-probe", root / "bin/kit-probe");
     writeFile(root / "bin/runner",
               "#!/bin/sh\n"
+              // grade-contest's probe of the box finds a box that can be built.
+              "case \"$(readlink job.exe)\" in *kit-probe) printf 'ended-by: itself\\n' > \"$KIT_RUN_RECORD\"; exit 1;; esac\n"
               "printf '%b' \"$FAKE_OUTPUT\"\n"
               "if [ -n \"$FAKE_RECORD\" ]; then printf '%b' \"$FAKE_RECORD\" > \"$KIT_RUN_RECORD\"; fi\n"
               "exit $FAKE_STATUS\n");
@@ -75,8 +80,7 @@ TEST_P(RunnerWord, DecidesTheRun) {
     auto runs = resultsOf(root / "out");
     ASSERT_EQ(runs.size(), 1U);
     const contest::RunResult& result = runs.begin()->second;
-    const char* words[] = {"correct", "wrong", "absent", "time-out", "not-submitted", "not-started"};
-    EXPECT_STREQ(words[static_cast<int>(result.verdict)], answer.verdict);
+    EXPECT_EQ(contest::verdictWord(result.verdict), answer.verdict);
     EXPECT_EQ(result.points, 0);
     EXPECT_EQ(result.endedBy == "kit-failure", answer.kitFails) << result.endedBy;
 }

@@ -159,3 +159,33 @@ TEST(StandingsFiles, AllFourAreWrittenWithLineFeedsAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A grading stopped before Bo's cell, and a run of Ana's that no run alone could confirm.
+Results incomplete() {
+    Results results = {run("Ana", "job", 1, Verdict::Correct, 10), run("Ana", "job", 2, Verdict::Correct, 10),
+                       run("Bo", "job", 1, Verdict::NotGraded, 0), run("Bo", "job", 2, Verdict::NotGraded, 0)};
+    results[1].unconfirmed = true;
+    return results;
+}
+
+TEST(Incomplete, EveryFileSaysWhatIsMissingAndWhatIsUnconfirmed) {
+    EXPECT_EQ(writtenFile(incomplete(), "standings.csv"),
+              "rank,contestant,job,total\n1,\"Ana\",20,20\n2,\"Bo\",not-graded,0\n");
+    std::string text = writtenFile(incomplete(), "standings.txt");
+    EXPECT_NE(text.find("  Bo            ?      0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nNeconfirmata: Ana, job, testul 2 "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nClasament incomplet: 1 celule (concurent, proba) nu au fost notate"), std::string::npos) << text;
+    std::string page = writtenFile(incomplete(), "standings.html");
+    EXPECT_NE(page.find("<p class=\"incomplete\">Incomplete: 1 (contestant, task) cells were not graded"),
+              std::string::npos);
+    EXPECT_NE(page.find("<span class=\"verdict not-graded\">not graded</span>"), std::string::npos);
+    EXPECT_NE(page.find(">unconfirmed</span>"), std::string::npos);
+    // A whole grading says none of it.
+    Results whole = {run("Ana", "job", 1, Verdict::Correct, 10)};
+    EXPECT_EQ(writtenFile(whole, "standings.txt").find("incomplet"), std::string::npos);
+    EXPECT_EQ(writtenFile(whole, "standings.html").find("class=\"incomplete\""), std::string::npos);
+}
+
+}  // namespace

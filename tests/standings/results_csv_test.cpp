@@ -15,14 +15,15 @@ using contest::Verdict;
 using standingstest::run;
 
 const std::string Header =
-    "contestant,task,test,verdict,points,ticks,wall_ms,cpu_ms,memory_kib,ended_by,confirmed_alone,"
-    "first_difference\n";
+    "contestant,task,test,verdict,points,ticks,wall_ms,cpu_ms,wait_ms,memory_kib,ended_by,confirmed_alone,"
+    "reason,first_difference\n";
 
 RunResult measuredRun() {
     RunResult result = run("Ana, B", "job", 3, Verdict::Wrong, 0);
     result.ticks = 7;
     result.wallMs = 412;
     result.cpuMs = 250;
+    result.waitMs = 12;
     result.memoryKib = 1024;
     result.confirmedAlone = true;
     result.firstDifference = "Tu: 1 \"2\"\nOK: 3";
@@ -38,11 +39,16 @@ Results readBack(const Results& results) {
 TEST(ResultsCsv, HeaderAndRowAreExactlyThese) {
     RunResult second = run("Bob", "expresie", 0, Verdict::TimeOut, 0);
     second.endedBy = "time-out";
+    second.unconfirmed = true;
+    RunResult third = run("Cyd", "job", 1, Verdict::KitFailure, 0);
+    third.endedBy = "kit-failure";
+    third.reason = "runner s-a oprit cu starea 71";
     testsupport::ScratchDirectory dir("kit-standings");
-    contest::writeStandings(dir.path().string(), {measuredRun(), second});
+    contest::writeStandings(dir.path().string(), {measuredRun(), second, third});
     EXPECT_EQ(Header +
-                  "\"Ana, B\",\"job\",3,wrong,0,7,412,250,1024,\"itself\",yes,\"Tu: 1 \"\"2\"\"\nOK: 3\"\n"
-                  "\"Bob\",\"expresie\",0,time-out,0,0,0,0,0,\"time-out\",no,\"\"\n",
+                  "\"Ana, B\",\"job\",3,wrong,0,7,412,250,12,1024,\"itself\",yes,\"\",\"Tu: 1 \"\"2\"\"\nOK: 3\"\n"
+                  "\"Bob\",\"expresie\",0,time-out,0,0,0,0,,0,\"time-out\",unconfirmed,\"\",\"\"\n"
+                  "\"Cyd\",\"job\",1,kit-failure,0,0,0,0,,0,\"kit-failure\",no,\"runner s-a oprit cu starea 71\",\"\"\n",
               testsupport::readWhole(dir.path() / "results.csv"));
 }
 
@@ -51,6 +57,7 @@ TEST(ResultsCsv, EveryVerdictHasItsWord) {
         {Verdict::Correct, "correct"},     {Verdict::Wrong, "wrong"},
         {Verdict::Absent, "absent"},       {Verdict::TimeOut, "time-out"},
         {Verdict::NotSubmitted, "not-submitted"}, {Verdict::NotStarted, "not-started"},
+        {Verdict::KitFailure, "kit-failure"}, {Verdict::NotGraded, "not-graded"},
     };
     for (const auto& [verdict, word] : words) {
         EXPECT_EQ(word, contest::verdictWord(verdict));
@@ -80,7 +87,10 @@ TEST(ResultsCsv, HostileNamesAndDifferencesReadBackAsWritten) {
         result.wallMs = 1000 + test;
         result.cpuMs = 900 + test;
         result.memoryKib = 2048L * test;
-        result.confirmedAlone = test % 2 == 1;
+        result.confirmedAlone = test % 3 == 1;
+        result.unconfirmed = test % 3 == 2;
+        result.waitMs = test % 4 == 0 ? -1 : 3 * test;
+        result.reason = test % 5 == 0 ? name : "";
         result.endedBy = test % 3 == 0 ? "time-out" : "itself";
         result.firstDifference = "Tu: " + name + "\r\nOK: \"a\",b\n";
         results.push_back(result);
@@ -146,7 +156,10 @@ TEST(ResultsCsv, StandingsHeaderTaskIsTextToo) {
 // A file written before the safe form holds such texts as they were: it reads as it did, but for
 // bytes that are not UTF-8, which read as a file written now gives them.
 TEST(ResultsCsv, AnOlderFileReadsAsANewOne) {
-    std::string text = Header + "\"=SUM(A1)\",\"job\",1,correct,10,1,2,3,4,\"itself\",no,\"\"\n" +
+    // Written before the safe form, and before wait_ms and reason were columns.
+    std::string text = "contestant,task,test,verdict,points,ticks,wall_ms,cpu_ms,memory_kib,ended_by,"
+                       "confirmed_alone,first_difference\n"
+                       "\"=SUM(A1)\",\"job\",1,correct,10,1,2,3,4,\"itself\",no,\"\"\n"
                        "\"'Ana\",\"job\",1,correct,10,1,2,3,4,\"itself\",no,\"bad \xFF\"\n";
     contest::ResultsParse parse = contest::parseResultsCsv(text);
     ASSERT_EQ("", parse.error);
@@ -154,6 +167,12 @@ TEST(ResultsCsv, AnOlderFileReadsAsANewOne) {
     EXPECT_EQ("=SUM(A1)", parse.results[0].contestant);
     EXPECT_EQ("'Ana", parse.results[1].contestant);
     EXPECT_EQ("bad \\xFF", parse.results[1].firstDifference);
+    EXPECT_EQ(-1, parse.results[1].waitMs);
+    EXPECT_EQ(4, parse.results[1].memoryKib);
+    EXPECT_EQ("", parse.results[1].reason);
+    // A row of that file one field short is refused by its own width.
+    EXPECT_EQ("line 2: 11 fields, 12 expected",
+              contest::parseResultsCsv(text.substr(0, text.find('\n') + 1) + "a,job,1,correct,10,1,2,3,4,itself,no\n").error);
 }
 
 TEST(ResultsCsv, LargestNumbersReadBack) {
@@ -174,9 +193,9 @@ TEST(ResultsCsv, OnlyTheHeaderIsNoRuns) {
 
 TEST(ResultsCsv, ReadsCrLfLineEndsAsASpreadsheetSavesThem) {
     std::string text =
-        "contestant,task,test,verdict,points,ticks,wall_ms,cpu_ms,memory_kib,ended_by,confirmed_alone,"
-        "first_difference\r\n"
-        "Ana,job,3,wrong,0,7,412,250,1024,itself,yes,\"Tu: 1\r\nOK: 3\"\r\n";
+        "contestant,task,test,verdict,points,ticks,wall_ms,cpu_ms,wait_ms,memory_kib,ended_by,confirmed_alone,"
+        "reason,first_difference\r\n"
+        "Ana,job,3,wrong,0,7,412,250,12,1024,itself,yes,,\"Tu: 1\r\nOK: 3\"\r\n";
     contest::ResultsParse parse = contest::parseResultsCsv(text);
     ASSERT_EQ("", parse.error);
     RunResult expected = measuredRun();
@@ -195,7 +214,7 @@ void PrintTo(const MalformedCase& c, std::ostream* out) { *out << c.what; }
 
 class MalformedResults : public testing::TestWithParam<MalformedCase> {};
 
-const std::string GoodRow = "\"a\",\"job\",1,correct,10,1,2,3,4,\"itself\",no,\"\"\n";
+const std::string GoodRow = "\"a\",\"job\",1,correct,10,1,2,3,5,4,\"itself\",no,\"\",\"\"\n";
 
 TEST_P(MalformedResults, IsRefusedWithItsLineAndReason) {
     EXPECT_EQ(GetParam().error, contest::parseResultsCsv(GetParam().text).error) << GetParam().what;
@@ -207,45 +226,47 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"empty file", "", "empty, not even the header line"},
         MalformedCase{"another header", "name,task\n" + GoodRow,
                       "line 1: the header is not contestant,task,test,verdict,points,ticks,wall_ms,"
-                      "cpu_ms,memory_kib,ended_by,confirmed_alone,first_difference"},
+                      "cpu_ms,wait_ms,memory_kib,ended_by,confirmed_alone,reason,first_difference"},
         MalformedCase{"a field short",
-                      Header + GoodRow + "\"a\",\"job\",2,correct,10,1,2,3,4,\"itself\",no\n",
-                      "line 3: 11 fields, 12 expected"},
-        MalformedCase{"a field more", Header + "\"a\",\"job\",2,correct,10,1,2,3,4,\"itself\",no,\"\",x\n",
-                      "line 2: 13 fields, 12 expected"},
-        MalformedCase{"a blank line", Header + GoodRow + "\n", "line 3: 1 fields, 12 expected"},
+                      Header + GoodRow + "\"a\",\"job\",2,correct,10,1,2,3,5,4,\"itself\",no,\"\"\n",
+                      "line 3: 13 fields, 14 expected"},
+        MalformedCase{"a field more", Header + "\"a\",\"job\",2,correct,10,1,2,3,5,4,\"itself\",no,\"\",\"\",x\n",
+                      "line 2: 15 fields, 14 expected"},
+        MalformedCase{"a blank line", Header + GoodRow + "\n", "line 3: 1 fields, 14 expected"},
         MalformedCase{"the line counts lines inside quotes",
-                      Header + "\"a\nb\",\"job\",1,correct,10,1,2,3,4,\"itself\",no,\"x\ny\"\n" +
-                          "\"a\",\"job\",1,right,10,1,2,3,4,\"itself\",no,\"\"\n",
+                      Header + "\"a\nb\",\"job\",1,correct,10,1,2,3,5,4,\"itself\",no,\"\",\"x\ny\"\n" +
+                          "\"a\",\"job\",1,right,10,1,2,3,5,4,\"itself\",no,\"\",\"\"\n",
                       "line 5: the verdict is not one of correct, wrong, absent, time-out, "
-                      "not-submitted, not-started"},
-        MalformedCase{"a quote never closed", Header + "\"a,\"job\",1,correct,10,1,2,3,4,\"itself\",no,\"\n",
+                      "not-submitted, not-started, kit-failure, not-graded"},
+        MalformedCase{"a quote never closed", Header + "\"a,\"job\",1,correct,10,1,2,3,5,4,\"itself\",no,\"\",\"\n",
                       "line 2: a field goes on after its closing quote"},
         MalformedCase{"the file ends inside quotes",
-                      Header + "\"a\",\"job\",1,correct,10,1,2,3,4,\"itself\",no,\"x\n",
+                      Header + "\"a\",\"job\",1,correct,10,1,2,3,5,4,\"itself\",no,\"\",\"x\n",
                       "line 2: a quoted field is never closed"},
-        MalformedCase{"a quote inside a bare field", Header + "a\"b,job,1,correct,10,1,2,3,4,itself,no,\n",
+        MalformedCase{"a quote inside a bare field", Header + "a\"b,job,1,correct,10,1,2,3,5,4,itself,no,,\n",
                       "line 2: a quote inside a field that does not begin with one"},
-        MalformedCase{"a bare CR", Header + "a\rb,job,1,correct,10,1,2,3,4,itself,no,\n",
+        MalformedCase{"a bare CR", Header + "a\rb,job,1,correct,10,1,2,3,5,4,itself,no,,\n",
                       "line 2: a CR outside quotes"},
-        MalformedCase{"a test that is no number", Header + "a,job,x,correct,10,1,2,3,4,itself,no,\n",
+        MalformedCase{"a test that is no number", Header + "a,job,x,correct,10,1,2,3,5,4,itself,no,,\n",
                       "line 2: test is not a decimal integer"},
-        MalformedCase{"points with a plus", Header + "a,job,1,correct,+10,1,2,3,4,itself,no,\n",
+        MalformedCase{"points with a plus", Header + "a,job,1,correct,+10,1,2,3,5,4,itself,no,,\n",
                       "line 2: points is not a decimal integer"},
-        MalformedCase{"ticks in hexadecimal", Header + "a,job,1,correct,10,$1,2,3,4,itself,no,\n",
+        MalformedCase{"ticks in hexadecimal", Header + "a,job,1,correct,10,$1,2,3,5,4,itself,no,,\n",
                       "line 2: ticks is not a decimal integer"},
-        MalformedCase{"wall time with a leading zero", Header + "a,job,1,correct,10,1,02,3,4,itself,no,\n",
+        MalformedCase{"wall time with a leading zero", Header + "a,job,1,correct,10,1,02,3,5,4,itself,no,,\n",
                       "line 2: wall_ms is not a decimal integer"},
-        MalformedCase{"CPU time empty", Header + "a,job,1,correct,10,1,2,,4,itself,no,\n",
+        MalformedCase{"CPU time empty", Header + "a,job,1,correct,10,1,2,,5,4,itself,no,,\n",
                       "line 2: cpu_ms is not a decimal integer"},
-        MalformedCase{"memory past 32 bits", Header + "a,job,1,correct,10,1,2,3,2147483648,itself,no,\n",
+        MalformedCase{"memory past 32 bits", Header + "a,job,1,correct,10,1,2,3,5,2147483648,itself,no,,\n",
                       "line 2: memory_kib is not a decimal integer"},
-        MalformedCase{"confirmed neither yes nor no", Header + "a,job,1,correct,10,1,2,3,4,itself,true,\n",
-                      "line 2: confirmed_alone is neither yes nor no"}),
+        MalformedCase{"wait time negative", Header + "a,job,1,correct,10,1,2,3,-5,4,itself,no,,\n",
+                      "line 2: wait_ms is neither empty nor a decimal integer"},
+        MalformedCase{"confirmed neither yes nor no", Header + "a,job,1,correct,10,1,2,3,5,4,itself,true,,\n",
+                      "line 2: confirmed_alone is not one of yes, no, unconfirmed"}),
     [](const testing::TestParamInfo<MalformedCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(ReadResults, AMalformedFileStopsWithOneLineNamingItsPlace) {
-    testsupport::TemporaryFile file(Header + "a,job,1,correct,10,1,2,3,4,itself,maybe,\n", "kit-results");
+    testsupport::TemporaryFile file(Header + "a,job,1,correct,10,1,2,3,5,4,itself,maybe,,\n", "kit-results");
     standingstest::CatchStops stops;
     testing::internal::CaptureStdout();
     int status = -1;
@@ -256,7 +277,7 @@ TEST(ReadResults, AMalformedFileStopsWithOneLineNamingItsPlace) {
     }
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(65, status);
-    EXPECT_EQ(file.path() + ": line 2: confirmed_alone is neither yes nor no\r\n", out);
+    EXPECT_EQ(file.path() + ": line 2: confirmed_alone is not one of yes, no, unconfirmed\r\n", out);
 }
 
 TEST(ReadResults, AMissingFileStopsWithALineNamingItAndTheCause) {

@@ -27,9 +27,11 @@ std::string describe(const contest::RunResult& run) {
                                     kit::formatInteger(run.ticks),
                                     kit::formatInteger(run.wallMs),
                                     kit::formatInteger(run.cpuMs),
+                                    kit::formatInteger(run.waitMs),
                                     kit::formatInteger(run.memoryKib),
                                     contest::displayText(run.endedBy),
-                                    run.confirmedAlone ? "yes" : "no",
+                                    run.unconfirmed ? "unconfirmed" : run.confirmedAlone ? "yes" : "no",
+                                    contest::displayText(run.reason),
                                     contest::displayText(run.firstDifference)};
     std::string text;
     for (const std::string& field : fields) {

@@ -1,7 +1,7 @@
 // A contestant that answers the worked example started at job 2 (110) only when it may run on
 // exactly one CPU, and 0 otherwise: right exactly when its grader pinned it. Built a second time
-// as contest_one_cpu_napper, which first sleeps 0.3 s, so that its wall time far exceeds its CPU
-// time and its run is confirmed alone: right then only when the confirming run was pinned too.
+// as contest_one_cpu_napper, which first sleeps 1.88 s, within 10 % of the limit, so that its run
+// is confirmed alone by any rule: right then only when the confirming run was pinned too.
 #include <cstdio>
 #include <ctime>
 #include <sched.h>
@@ -11,8 +11,8 @@
 #endif
 
 int main() {
-    timespec nap{0, CONTEST_NAP_MS * 1000L * 1000L};
-    while (nap.tv_nsec > 0 && nanosleep(&nap, &nap) != 0) {
+    timespec nap{CONTEST_NAP_MS / 1000, CONTEST_NAP_MS % 1000 * 1000L * 1000L};
+    while ((nap.tv_sec > 0 || nap.tv_nsec > 0) && nanosleep(&nap, &nap) != 0) {
     }
     cpu_set_t set;
     CPU_ZERO(&set);

@@ -1,0 +1,190 @@
+#include "begun.h"
+
+#include "escape.h"
+#include "files.h"
+#include "numbers.h"
+
+#include "stop.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace contest {
+
+namespace {
+
+const std::string FirstLine = "kit-grading 1";
+
+std::string fileName(const std::string& results) { return results + "/.grading"; }
+
+class Fnv {
+public:
+    void add(const std::string& bytes) {
+        mix(bytes.data(), bytes.size());
+        // The length too, so that the pieces cannot slide into one another.
+        std::string length = kit::formatInteger(static_cast<long long>(bytes.size())) + ";";
+        mix(length.data(), length.size());
+    }
+    // The bytes of a regular file, read a block at a time; for anything else (a folder, a pipe
+    // that would never end, a file that cannot be opened) a word saying what it is, so that the
+    // digest changes when it does.
+    void addFile(const std::string& path) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            add(fd < 0 ? "cannot be opened: " + kit::formatInteger(errno) : "not a file");
+            if (fd >= 0) ::close(fd);
+            return;
+        }
+        char block[65536];
+        long long size = 0;
+        for (;;) {
+            ssize_t got = ::read(fd, block, sizeof block);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) kit::systemError(errno, kit::Operation::Read);
+            if (got == 0) break;
+            mix(block, static_cast<size_t>(got));
+            size += got;
+        }
+        ::close(fd);
+        add(kit::formatInteger(size));
+    }
+    std::string hex() const {
+        const char digits[] = "0123456789abcdef";
+        std::string text(16, '0');
+        for (int i = 0; i < 16; ++i) text[15 - i] = digits[(hash_ >> (4 * i)) & 15];
+        return text;
+    }
+
+private:
+    void mix(const char* bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            hash_ ^= static_cast<unsigned char>(bytes[i]);
+            hash_ *= 1099511628211ULL;
+        }
+    }
+
+    uint64_t hash_ = 14695981039346656037ULL;
+};
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const auto& item : items) {
+        if (!text.empty()) text += ',';
+        text += escaped(item);
+    }
+    return text;
+}
+
+bool splitList(const std::string& text, std::vector<std::string>& items) {
+    items.clear();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        std::string item;
+        if (!unescaped(text.substr(start, comma - start), item)) return false;
+        items.push_back(item);
+        start = comma + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string digestOf(const Contest& contest) {
+    Fnv fnv;
+    for (const auto& task : contest.tasks) {
+        fnv.add(task.kind->name);
+        for (const auto& test : task.tests) {
+            fnv.add(kit::formatInteger(test.digit));
+            fnv.addFile(test.input);
+            fnv.addFile(test.reference);
+        }
+    }
+    for (const auto& contestant : contest.contestants) {
+        fnv.add(contestant.name);
+        for (const auto& program : contestant.programs) {
+            fnv.add(program.empty() ? std::string("-") : std::string("+"));
+            if (!program.empty()) fnv.addFile(program);
+        }
+    }
+    return fnv.hex();
+}
+
+void writeBegun(const std::string& results, const Begun& begun) {
+    std::string text = FirstLine;
+    text += "\ncommand";
+    for (const auto& word : begun.command) {
+        text += '\t';
+        text += escaped(word);
+    }
+    text += "\ncontest\t";
+    text += escaped(begun.contest);
+    text += '\n';
+    text += "tasks\t" + joined(begun.tasks) + "\n";
+    text += "only\t" + joined(begun.only) + "\n";
+    text += "max-wait\t" + kit::formatInteger(begun.maxWaitPercent) + "\n";
+    text += "digest\t" + begun.digest + "\n";
+    writeWhole(fileName(results) + ".new", text);
+    renameOver(fileName(results) + ".new", fileName(results));
+}
+
+bool readBegun(const std::string& results, Begun& begun) {
+    if (!exists(fileName(results))) return false;
+    std::string text = readWhole(fileName(results));
+    begun = {};
+    size_t start = 0;
+    int seen = 0;
+    bool first = true;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) return false;
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (first) {
+            if (line != FirstLine) return false;
+            first = false;
+            continue;
+        }
+        size_t tab = line.find('\t');
+        std::string key = line.substr(0, tab);
+        std::string value = tab == std::string::npos ? "" : line.substr(tab + 1);
+        bool good = true;
+        if (key == "command") {
+            std::vector<std::string> words;
+            size_t at = 0;
+            while (tab != std::string::npos && at <= value.size()) {
+                size_t next = value.find('\t', at);
+                if (next == std::string::npos) next = value.size();
+                std::string word;
+                good = good && unescaped(value.substr(at, next - at), word);
+                words.push_back(word);
+                at = next + 1;
+            }
+            begun.command = words;
+        } else if (key == "contest") {
+            good = unescaped(value, begun.contest);
+        } else if (key == "tasks") {
+            good = splitList(value, begun.tasks);
+        } else if (key == "only") {
+            good = splitList(value, begun.only);
+        } else if (key == "max-wait") {
+            auto n = kit::parseInteger(value);
+            good = n.has_value();
+            if (good) begun.maxWaitPercent = static_cast<int>(*n);
+        } else if (key == "digest") {
+            begun.digest = value;
+        } else {
+            good = false;
+        }
+        if (!good) return false;
+        ++seen;
+    }
+    return seen == 6 && !begun.contest.empty() && !begun.digest.empty();
+}
+
+}  // namespace contest
