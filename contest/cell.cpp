@@ -8,6 +8,8 @@
 #include "runwords.h"
 #include "scores.h"
 
+#include <sys/stat.h>
+
 namespace contest {
 
 namespace {
@@ -94,7 +96,24 @@ bool contestantsOwnEnd(const std::string& endedBy) {
     return false;
 }
 
-void judge(GradedTest& graded, const Ended& ended, const RunRecord& record, const std::string& directory) {
+// Why the runner could not start the program, from the run-time error number it stopped with: a
+// missing file (or, where the file is there, the interpreter its "#!" line names), a file that may
+// not be run, or one that is no program (no "#!" line, empty, or built for another machine).
+std::string notStartedReason(int number, const std::string& program) {
+    struct stat st {};
+    switch (number) {
+    case 2:
+        return ::stat(program.c_str(), &st) == 0 ? "no interpreter: the program's #! line names none that exists"
+                                                 : "missing: the program's file is not there";
+    case 3: return "missing: a folder on the program's path is not there";
+    case 5: return "not executable: the program may not be run";
+    case 11: return "not a program: neither a program for this machine nor a script with a #! line";
+    default: return "the runner could not start the program (run-time error " + kit::formatInteger(number) + ")";
+    }
+}
+
+void judge(GradedTest& graded, const Ended& ended, const RunRecord& record, const std::string& directory,
+           const std::string& program) {
     RunResult& run = graded.result;
     run.ticks = record.ticks;
     run.wallMs = record.wallMs;
@@ -119,6 +138,7 @@ void judge(GradedTest& graded, const Ended& ended, const RunRecord& record, cons
     }
     if (record.endedBy == kit::EndedByNotStarted) {
         run.verdict = Verdict::NotStarted;
+        run.reason = notStartedReason(ended.exitStatus, program);
         return;
     }
     bool runnerDone = ended.exitStatus == 0 || ended.exitStatus == 1;
@@ -187,7 +207,7 @@ GradedTest gradeTest(const KitPrograms& kit, const CellJob& job, const TestFiles
     graded.sheet = {before.sheet, after.sheet};
     graded.points = {before.points, after.points};
     graded.log = {before.log, after.log};
-    judge(graded, ended, recordOrStatus(job.recordPath, ended), job.directory);
+    judge(graded, ended, recordOrStatus(job.recordPath, ended), job.directory, job.program);
     return graded;
 }
 

@@ -57,6 +57,7 @@ details[open] > summary { background: var(--hover); border-bottom: 1px solid var
 .incomplete { margin: 0 0 16px; padding: 8px 12px; border: 1px solid var(--wrong); color: var(--wrong);
               background: var(--wrong-bg); font-weight: 600; }
 .unconfirmed { color: var(--wrong); font-size: 11px; font-weight: 600; }
+.reason { display: block; color: var(--not-started); font-size: 11px; }
 .runs { padding: 10px 14px 16px 40px; background: #fcfcfd; }
 table { border-collapse: collapse; width: 100%; font-size: 13px; }
 th, td { padding: 4px 10px; border-bottom: 1px solid var(--line); text-align: left; vertical-align: top; }
@@ -139,6 +140,7 @@ std::string runRow(const RunResult& run) {
         row += " <span class=\"unconfirmed\" title=\"graded again alone, but something else took its CPU "
                "each time\">unconfirmed</span>";
     }
+    if (!run.reason.empty()) row += " <span class=\"reason\">" + safe(run.reason) + "</span>";
     row += "</td><td class=\"num\">" + number(run.points) + "</td><td class=\"num\">" + number(run.wallMs) +
            "</td><td class=\"num\">" + number(run.cpuMs) + "</td><td class=\"num\">" + number(run.ticks) +
            "</td><td class=\"num\">" + number(run.memoryKib) + "</td><td>" + safe(run.endedBy) + "</td>" +

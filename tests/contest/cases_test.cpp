@@ -1,7 +1,7 @@
 // grade-contest end to end on the small contests of cases/: each folder holds contest/ (the
 // tasks' folders and their tests), contestants.txt (name, program file, program: contest_cases.h),
-// expected.txt (name, task, test, verdict, points and, when given, whether confirmed alone, one
-// run a line: every run of the results and no other), optionally args.txt (more arguments, one a
+// expected.txt (name, task, test, verdict, points and, when given, whether confirmed alone ("-"
+// leaves it unchecked) and the reason, one run a line: every run of the results and no other), optionally args.txt (more arguments, one a
 // line), status.txt (the exit status, 0 when absent; 0 takes 3 too where the
 // machine's load left runs unconfirmed, contest_cases.h), sheets/<name>/<task>/<file> (files the
 // cell's contest directory, RESULTS/contestants/<name>/<task>/, must hold exactly), holds/<file>
@@ -118,8 +118,11 @@ TEST_P(ContestCase, GradesEveryRunAsExpected) {
         ASSERT_NE(found, runs.end());
         EXPECT_STREQ(wordOf(found->second.verdict), f[3].c_str());
         EXPECT_EQ(found->second.points, std::stoi(f[4]));
-        if (f.size() > 5 && !found->second.unconfirmed) {
+        if (f.size() > 5 && f[5] != "-" && !found->second.unconfirmed) {
             EXPECT_EQ(found->second.unconfirmed ? "unconfirmed" : found->second.confirmedAlone ? "yes" : "no", f[5]);
+        }
+        if (f.size() > 6) {
+            EXPECT_EQ(found->second.reason, f[6]);
         }
     }
     if (fs::exists(source / "sheets")) {

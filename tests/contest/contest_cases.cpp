@@ -41,6 +41,17 @@ void addContestants(const fs::path& contest, const std::vector<Entry>& entries) 
             fs::create_symlink(folder / "nowhere", where);
         } else if (entry.program.rfind("plain:", 0) == 0) {
             testsupport::writeFile(where, entry.program.substr(6));
+        } else if (entry.program.rfind("script:", 0) == 0) {
+            // "\n" in the text stands for a line end.
+            std::string text;
+            for (size_t i = 7; i < entry.program.size(); ++i) {
+                bool lineEnd = entry.program[i] == '\\' && i + 1 < entry.program.size() && entry.program[i + 1] == 'n';
+                text += lineEnd ? '\n' : entry.program[i];
+                if (lineEnd) ++i;
+            }
+            testsupport::writeFile(where, text);
+            fs::permissions(where, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
         } else {
             fs::create_symlink(programPath(entry.program), where);
         }

@@ -20,7 +20,7 @@ const std::string GradeContest = BinDir + "/grade-contest";
 
 // One program of a contestant: "kit:NAME" a program of build/bin, "example:NAME" one of
 // build/examples, "helper:NAME" a helper of these tests, "plain:TEXT" a file of that text that may
-// not be run, "folder" a folder where the program would stand, "dangling" a symbolic link that
+// not be run, "script:TEXT" one that may (each "\n" of TEXT a line end), "folder" a folder where the program would stand, "dangling" a symbolic link that
 // leads nowhere, "-" none. The name "." puts the file in contestants/ itself, "../job" in the task
 // folder job/.
 struct Entry {
