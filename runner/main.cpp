@@ -266,11 +266,13 @@ void tearDown(RunPlace& place, Ended& ended, OtherChild* checker = nullptr) {
     clearAway(place);
 }
 
-// Whether the counters of the run are final before the box's first process is reaped: only where
-// a control group counts the program and all it started, and counts none left. Otherwise they are
-// final once it is reaped (the orphans' usage comes with it).
-bool countersFinal(const RunPlace& place) {
-    return place.boxed() && place.cgroup.present() && place.cgroup.holdsNoProcess();
+// Whether the box may be torn down while the checker runs: only where a control group counts the
+// program and all it started and counts none left, so that the counters are final before the box's
+// first process is reaped (otherwise they are final once it is, the orphans' usage coming with it),
+// and where the runner has a CPU beside the box's (pinned to that one, the checker and the
+// teardown would only take turns on it, at a cost of 0.05 to 0.1 ms measured).
+bool tearDownDuringChecker(const RunPlace& place, const BoxCpu& cpu) {
+    return place.boxed() && place.cgroup.present() && !cpu.runnerPinnedThere() && place.cgroup.holdsNoProcess();
 }
 
 // A start that failed through the program's own file is not-started; any other is the kit's.
@@ -351,7 +353,8 @@ int runOneTest(int argc, char** argv) {
     }
 
     bool inTime = watched.how != Watch::TimeOut;
-    if (!countersFinal(place)) reapBox(place, ended);
+    bool duringChecker = tearDownDuringChecker(place, cpu);
+    if (!duringChecker) reapBox(place, ended);
     bool privateFull = place.boxed() && isFull(place.box.privateDirectory());
     bool broughtBack = inTime && bringBack(settings, place);
     GroupFacts group = place.cgroup.facts();
@@ -375,7 +378,8 @@ int runOneTest(int argc, char** argv) {
         kit::runtimeError(checkerError, kit::Place::Start);
     }
     // The checker starts as soon as the answer is back and the counters are read; the box is
-    // torn down while it runs.
+    // torn down while it runs where that pays.
+    if (!duringChecker) tearDown(place, ended);
     std::string tail = args.at(2) + " " + args.at(3) + " " + args.at(4);
     kit::ArgumentVector checkerArguments(kit::splitCommandTail("eval.exe " + tail));
     OtherChild checkerRun;
