@@ -209,6 +209,10 @@ TEST(ResidentRunner, ItsDeathEndsTheRunUnderWay) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (!running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(running()) << "the program never started";
+    fs::path held = "/sys/fs/cgroup/pids/kit-runner-" + std::to_string(resident);
+    if (testsupport::cgroupsHere()) {
+        EXPECT_TRUE(fs::exists(held)) << "the resident runner holds no group";
+    }
     kill(resident, SIGKILL);
     waitpid(resident, nullptr, 0);
     close(requests[1]);
@@ -216,6 +220,12 @@ TEST(ResidentRunner, ItsDeathEndsTheRunUnderWay) {
     while (running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(running()) << "the program outlived the resident runner";
     EXPECT_EQ(testsupport::readWhole(folder / "borderou.rez").find("Testul"), std::string::npos);
+    // Its groups, named after it, are removed by the next runner (if no other has done so).
+    if (!testsupport::cgroupsHere()) return;
+    fs::copy_file(std::string(KIT_BIN_DIR) + "/job", folder / "job");
+    testsupport::ProgramRun next = testsupport::runProgram(Runner, {"job", "1", "Ana", "1"}, folder);
+    EXPECT_EQ(next.status, 1) << next.out << next.err;
+    EXPECT_FALSE(fs::exists(held)) << held << " left after the next run";
 }
 
 }  // namespace
