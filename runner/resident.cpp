@@ -34,6 +34,7 @@ struct Request {
     std::string output = "/dev/null";
     std::string errors;
     std::string input = "/dev/null";
+    std::vector<std::string> settings;  // "KIT_NAME=value"
 };
 
 // The request's fields; the first unknown one, or "dir" when none names the folder.
@@ -52,7 +53,12 @@ std::string readRequest(std::string_view line, Request& request) {
         else if (name == "out") request.output = value;
         else if (name == "err") request.errors = value;
         else if (name == "in") request.input = value;
-        else return std::string(name);
+        else if (name == "set" && value.rfind("KIT_", 0) == 0 && value.find('=') != std::string::npos &&
+                 value.rfind("KIT_RUNNER_MODE=", 0) != 0 && value.rfind("KIT_RUN_RECORD=", 0) != 0) {
+            request.settings.push_back(value);
+        } else {
+            return std::string(field);
+        }
     }
     return request.folder.empty() ? "dir" : std::string();
 }
@@ -173,6 +179,12 @@ void releaseMeans() {
     if (!request.errors.empty()) openOnto(request.errors, 2, O_WRONLY | O_CREAT | O_TRUNC);
     openOnto(request.input, 0, O_RDONLY);
     if (::chdir(request.folder.c_str()) != 0) kitFailed("directorul testului " + request.folder, errno);
+    for (const std::string& setting : request.settings) {
+        size_t equals = setting.find('=');
+        if (::setenv(setting.substr(0, equals).c_str(), setting.c_str() + equals + 1, 1) != 0) {
+            kitFailed("setarea " + setting.substr(0, equals), errno);
+        }
+    }
     if (request.record.empty()) ::unsetenv("KIT_RUN_RECORD");
     else if (::setenv("KIT_RUN_RECORD", request.record.c_str(), 1) != 0) kitFailed("fisierul inregistrarii", errno);
     std::vector<std::string> words = {"runner"};

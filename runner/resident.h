@@ -11,9 +11,13 @@
 //     out=FILE      what the runner and the checker print (created or emptied); /dev/null when absent
 //     err=FILE      the runner's standard error (created or emptied); the resident runner's own when absent
 //     in=FILE       the standard input of the run; /dev/null when absent
+//     set=KIT_NAME=VALUE  a setting of the run (settings.h) in place of the resident runner's
+//                   own, one field each: the task, the limits, the box's user (KIT_RUN_RECORD
+//                   and KIT_RUNNER_MODE are not settings of a run)
 //   answer (standard output): one line, "ended<TAB><exit status>" as `runner` would end, or
 //     "ended<TAB>signal<TAB><n>" when the run's process was ended by signal n, or
-//     "refused<TAB><what>" for a request that names something unknown or no folder.
+//     "refused<TAB><field>" for a request with a field it does not know, or "refused<TAB>dir" for
+//     one that names no folder.
 // The rest of the run's settings come from the resident runner's environment, as for `runner`.
 // When the resident runner dies, the run under way ends its box and itself (SIGTERM); its
 // worker sees the answers end, starts a new resident runner and runs that test again, so that a

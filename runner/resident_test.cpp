@@ -87,13 +87,37 @@ bool boxedAsRoot() { return geteuid() == 0; }
 TEST(ResidentRunner, RefusesARequestItCannotRead) {
     testsupport::ScratchDirectory scratch;
     fs::path input = scratch.path() / "requests";
-    testsupport::writeFile(input, "arg=job\nbogus=1\tdir=/tmp\nno equals sign\n");
+    testsupport::writeFile(input, "arg=job\nbogus=1\tdir=/tmp\nno equals sign\ndir=/tmp\tset=HOME=/\n"
+                                  "dir=/tmp\tset=KIT_RUNNER_MODE=x\n");
     testsupport::RunOptions options;
     options.input = input;
     options.environment = {"KIT_RUNNER_MODE=resident"};
     testsupport::ProgramRun run = testsupport::runProgram(Runner, {}, scratch.path(), options);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "refused\tdir\nrefused\tbogus\nrefused\tno equals sign\n");
+    EXPECT_EQ(run.out, "refused\tdir\nrefused\tbogus=1\nrefused\tno equals sign\nrefused\tset=HOME=/\n"
+                       "refused\tset=KIT_RUNNER_MODE=x\n");
+}
+
+// A setting of the request is the run's, as the same setting in the environment of `runner`: a
+// bad value refused (64), a good one in force for that run alone.
+TEST(ResidentRunner, TakesTheSettingsOfEachRequest) {
+    testsupport::ScratchDirectory scratch;
+    fs::path folder = scratch.path() / "contest";
+    makeContest(folder);
+    fs::copy_file(std::string(KIT_BIN_DIR) + "/job", folder / "job");
+    fs::path record = scratch.path() / "record";
+    std::string request = "dir=" + folder.string() + "\targ=job\targ=1\targ=Ana\targ=1\trecord=" + record.string();
+    fs::path input = scratch.path() / "requests";
+    testsupport::writeFile(input, request + "\tset=KIT_MEMORY_MIB=lots\n" + request + "\tset=KIT_TASK=nosuchtask\n" +
+                                      request + "\n");
+    testsupport::RunOptions options;
+    options.input = input;
+    options.environment = {"KIT_RUNNER_MODE=resident"};
+    testsupport::ProgramRun run = testsupport::runProgram(Runner, {}, folder, options);
+    testsupport::ProgramRun badValue =
+        testsupport::runProgram(Runner, {"job", "1", "Ana", "1"}, folder, {"/dev/null", 60, {"KIT_MEMORY_MIB=lots"}});
+    EXPECT_EQ(badValue.status, 64);
+    EXPECT_EQ(run.out, "ended\t64\nended\t64\nended\t1\n");
 }
 
 // Each program as a test through `runner` and through one resident runner: the same status,
