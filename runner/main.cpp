@@ -341,6 +341,7 @@ int runOneTest(int argc, char** argv) {
     Lockdown lockdown = lockdownFor(settings, place, output, cpu.cpu(), environment);
     kit::ArgumentVector arguments({args.at(1)});
 
+    keepToTheResident();
     keeper.arm();
     Started started = startProgram(place, contestant, arguments, lockdown);
     if (started.error != 0) failedStart(settings, place, started, confinement);

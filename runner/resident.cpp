@@ -27,6 +27,8 @@ HeldMeans& heldMeans() {
 
 namespace {
 
+pid_t residentOfThisRun = -1;  // in a run's process: the resident runner's pid
+
 struct Request {
     std::string folder;
     std::vector<std::string> arguments;
@@ -171,8 +173,8 @@ void releaseMeans() {
 // The run's process: the runner's sequence on the request, in its folder, with its files.
 [[noreturn]] void runRequest(const Request& request, TestSequence runTest, pid_t resident) {
     // Should the resident runner die, the run ends its box and then itself.
-    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) kitFailed("legatura testului cu runnerul rezident", errno);
-    if (::getppid() != resident) ::_exit(71);
+    residentOfThisRun = resident;
+    keepToTheResident();
     // Nothing of the run reaches the answers, not even a failure to open its files.
     openOnto("/dev/null", 1, O_WRONLY);
     openOnto(request.output, 1, O_WRONLY | O_CREAT | O_TRUNC);
@@ -209,6 +211,14 @@ std::string runOne(const Request& request, TestSequence runTest) {
 }
 
 }  // namespace
+
+void keepToTheResident() {
+    if (residentOfThisRun < 0) return;
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) kitFailed("legatura testului cu runnerul rezident", errno);
+    if (::getppid() != residentOfThisRun && ::kill(::getpid(), SIGTERM) != 0) {
+        kitFailed("legatura testului cu runnerul rezident", errno);
+    }
+}
 
 bool residentModeAsked() {
     const char* mode = std::getenv("KIT_RUNNER_MODE");

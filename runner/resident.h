@@ -35,4 +35,10 @@ bool residentModeAsked();
 // Serves requests until the end of standard input; the exit status.
 int serveAsResident(TestSequence runTest);
 
+// In a run of a resident runner, just before the program starts (a no-op in `runner`): the run
+// gets SIGTERM when the resident runner dies, or at once if it has died already. The kernel
+// forgets a parent-death signal at every change of the process's file-system user, which the
+// box's making does, so it is set here again.
+void keepToTheResident();
+
 }  // namespace runner

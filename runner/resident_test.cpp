@@ -196,7 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TraceCase{"listener", {"unix listener"}}, TraceCase{"abstract", {"abstract socket in flight"}},
                     TraceCase{"file", {"file /work/kit-trace", "file /tmp/kit-trace", "file /dev/shm/kit-trace"}},
                     TraceCase{"group", {"processor time", "memory", "processes refused"}},
-                    TraceCase{"ipc", {"semaphore set", "shared memory", "message queue"}}),
+                    // System V IPC is refused in the box: nothing can be planted, and the look
+                    // stands guard should it ever be allowed.
+                    TraceCase{"ipc", {}}),
     [](const testing::TestParamInfo<TraceCase>& info) { return std::string(info.param.means); });
 
 // Killed outright in the middle of a run, the resident runner leaves nothing: the run under way
@@ -240,7 +242,8 @@ TEST(ResidentRunner, ItsDeathEndsTheRunUnderWay) {
     kill(resident, SIGKILL);
     waitpid(resident, nullptr, 0);
     close(requests[1]);
-    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // Well before the time-out (37 ticks from the start) would end it.
+    deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(running()) << "the program outlived the resident runner";
     EXPECT_EQ(testsupport::readWhole(folder / "borderou.rez").find("Testul"), std::string::npos);
