@@ -175,12 +175,24 @@ int StartReport::failure() {
     return got == static_cast<ssize_t>(sizeof err) ? err : 0;
 }
 
-int runToEnd(const ProgramFile& program, const ArgumentVector& arguments) {
+namespace {
+
+void waitFor(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) systemError(errno, Operation::ControlProcess);
+    }
+}
+
+}  // namespace
+
+int startChild(const ProgramFile& program, const ArgumentVector& arguments, pid_t& pid) {
+    pid = -1;
     StartReport report;
     // vfork: the start copies no page tables; the child only makes system calls before its exec.
-    pid_t pid = ::vfork();
-    if (pid < 0) return errorNumber(errno, Operation::ControlProcess);
-    if (pid == 0) {
+    pid_t child = ::vfork();
+    if (child < 0) return errorNumber(errno, Operation::ControlProcess);
+    if (child == 0) {
         resetSignalsForChild();
         if (program.isScript()) {
             // A script is started by its name, so that it sees its real name as argument 0.
@@ -192,11 +204,21 @@ int runToEnd(const ProgramFile& program, const ArgumentVector& arguments) {
         execProgram(program, arguments, report.writeFd());
     }
     int err = report.failure();
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) systemError(errno, Operation::ControlProcess);
+    if (err != 0) {
+        waitFor(child);
+        return errorNumber(err, Operation::ControlProcess);
     }
-    return err == 0 ? 0 : errorNumber(err, Operation::ControlProcess);
+    pid = child;
+    return 0;
+}
+
+void waitForChild(pid_t pid) { waitFor(pid); }
+
+int runToEnd(const ProgramFile& program, const ArgumentVector& arguments) {
+    pid_t pid = -1;
+    int error = startChild(program, arguments, pid);
+    if (error == 0) waitForChild(pid);
+    return error;
 }
 
 }  // namespace kit

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace kit {
@@ -99,5 +100,11 @@ private:
 // argument 0), any other program by its descriptor. Returns 0 when the program started, else the run-time
 // error number of the failed start; the program's own exit status is not looked at.
 int runToEnd(const ProgramFile& program, const ArgumentVector& arguments);
+
+// runToEnd in two steps, for a caller with work to do while the child runs: starts it (0 and its
+// pid, or the run-time error number of the failed start, the failed child already waited for),
+// and later waits for it.
+int startChild(const ProgramFile& program, const ArgumentVector& arguments, pid_t& pid);
+void waitForChild(pid_t pid);
 
 }  // namespace kit

@@ -2,6 +2,7 @@
 
 #include "failure.h"
 #include "landlock.h"
+#include "means.h"
 #include "stop.h"
 
 #include <algorithm>
@@ -58,6 +59,20 @@ pid_t forkWithPidfd(uint64_t flags, int& pidfd) {
     arguments.pidfd = reinterpret_cast<uint64_t>(&pidfd);
     arguments.exitSignal = SIGCHLD;
     return static_cast<pid_t>(::syscall(SYS_clone3, &arguments, sizeof arguments));
+}
+
+// The box's first process, made in the held network namespace where one is held (means.h), which
+// it then keeps instead of making its own; the runner goes back to its own at once.
+pid_t forkIntoBox(uint64_t flags, int& pidfd) {
+    const HeldMeans& held = heldMeans();
+    if (held.network < 0) return forkWithPidfd(flags, pidfd);
+    if (::setns(held.network, CLONE_NEWNET) != 0) kitFailed("intrarea in spatiul de retea al cutiilor", errno);
+    pid_t pid = forkWithPidfd(flags & ~static_cast<uint64_t>(CLONE_NEWNET), pidfd);
+    int err = errno;
+    if (pid == 0) return 0;
+    if (::setns(held.ownNetwork, CLONE_NEWNET) != 0) kitFailed("intoarcerea in spatiul de retea al runnerului", errno);
+    errno = err;
+    return pid;
 }
 
 // The errors with which a system refuses a namespace.
@@ -859,7 +874,7 @@ void Box::createFirstProcess(const Settings& settings, const kit::ProgramFile& p
     FirstProcessPlan plan{BoxKind::UserNamespace, asRoot_, uid_, gid_, settings.limits.privateBytes,
                           settings.limits.privateFiles, landlock, program.fd(), program.path().c_str(), view_,
                           ends[1], &hidden_};
-    pid_t pid = forkWithPidfd(CLONE_NEWUSER | OtherNamespaces, initPidfd_);
+    pid_t pid = forkIntoBox(CLONE_NEWUSER | OtherNamespaces, initPidfd_);
     if (pid < 0 && namespaceRefused(errno) && asRoot_) {
         plan.kind = BoxKind::RootNamespaces;
         if (int err = claimBoxUser(settings.boxUid, uid_, userClaim_)) {
@@ -871,7 +886,7 @@ void Box::createFirstProcess(const Settings& settings, const kit::ProgramFile& p
         gid_ = static_cast<gid_t>(uid_);
         plan.uid = uid_;
         plan.gid = gid_;
-        pid = forkWithPidfd(OtherNamespaces, initPidfd_);
+        pid = forkIntoBox(OtherNamespaces, initPidfd_);
     }
     if (pid == 0) runFirstProcess(plan);
     ::close(ends[1]);
@@ -987,7 +1002,7 @@ void Box::end() {
     }
 }
 
-Usage Box::reapFirstProcess() {
+Usage Box::reapFirstProcess(OtherChild* other) {
     Usage usage;
     if (initPidfd_ < 0) return usage;
     for (;;) {
@@ -995,6 +1010,10 @@ Usage Box::reapFirstProcess() {
         pid_t pid = ::wait4(-1, nullptr, __WALL, &use);
         if (pid < 0 && errno == EINTR) continue;
         if (pid < 0) kitFailed("asteptarea proceselor cutiei", errno);
+        if (other != nullptr && pid == other->pid) {
+            other->reaped = true;
+            continue;
+        }
         Usage of = usageOf(use);
         usage.cpuMs += of.cpuMs;
         if (of.peakKib > usage.peakKib) usage.peakKib = of.peakKib;

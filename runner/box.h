@@ -64,6 +64,11 @@ bool hasSupplementaryGroups();
 // everyone, may read: the box shows them empty.
 std::vector<std::string> filesOfOtherGroups();
 
+struct OtherChild {
+    pid_t pid = -1;
+    bool reaped = false;
+};
+
 class Box {
 public:
     // Starts building the box (its first process builds the root meanwhile); kind None where
@@ -98,8 +103,10 @@ public:
     // After end, and after the program (the runner's own child) has been waited for: waits for
     // the first process, and for every process of the box that made itself the runner's child
     // (CLONE_PARENT), which the kernel waits for too before the first process can end. The usage
-    // of the orphans the first process reaped and of those processes.
-    Usage reapFirstProcess();
+    // of the orphans the first process reaped and of those processes. A child of the runner's
+    // that is not the box's (the checker, started meanwhile) may be reaped on the way: it is
+    // said so in `other`, its usage not counted.
+    Usage reapFirstProcess(OtherChild* other = nullptr);
     // Lets go of the private directory: the box's files are gone with it.
     void release();
 

@@ -1,8 +1,11 @@
 #include "cgroup.h"
 
+#include "means.h"
 #include "numbers.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
@@ -61,6 +64,10 @@ int64_t numberIn(const std::string& text, std::string_view key = {}) {
 
 constexpr std::string_view GroupPrefix = "kit-runner-";
 
+// What the kernel may still charge to a held group after a run ended as it should: a few hundred
+// KiB of its own objects, freed later.
+constexpr int64_t LeftoverBytes = 1 << 20;
+
 // Whether the box already weighs as one process of nice 0 on its CPU without a group of the cpu
 // controller: where the kernel groups processes by session, the box is one group (its session:
 // the program's own, and the filter refuses any other; or, in a group of that controller other
@@ -71,7 +78,8 @@ bool weighsAsOneAlready() {
 }
 
 // The groups of runners that were killed outright (SIGKILL) are left behind, empty: each run
-// removes those whose runner is gone. The pids listing finds the groups every runner makes
+// removes those whose runner is gone (a group's name is the prefix and the runner's pid, and for
+// the groups a resident runner made anew, "-" and their number). The pids listing finds the groups every runner makes
 // together; those of cpu and cpuset are looked for on their own too, since a runner that does not
 // make them removes only the others.
 void removeStaleGroups(int listed, bool ofEveryController) {
@@ -81,7 +89,8 @@ void removeStaleGroups(int listed, bool ofEveryController) {
         std::string_view name = entry->d_name;
         if (name.substr(0, GroupPrefix.size()) != GroupPrefix) continue;
         std::string process = "/proc/";
-        process.append(name.substr(GroupPrefix.size()));
+        std::string_view owner = name.substr(GroupPrefix.size());
+        process.append(owner.substr(0, owner.find('-')));
         struct stat st {};
         if (::stat(process.c_str(), &st) == 0) continue;
         for (int i = 0; i < GroupControllers; ++i) {
@@ -101,14 +110,105 @@ void removeStaleGroups() {
     removeStaleGroups(Cpuset, false);
 }
 
+bool controllerHere(int controller) {
+    struct stat st {};
+    return ::stat(Controllers[controller], &st) == 0;
+}
+
+// The controllers whose group is the run's own (cpuset's is the CPU's).
+bool ownGroupIn(int controller) {
+    if (controller == Cpuset) return false;
+    if (controller < NeededControllers) return true;
+    return controllerHere(controller) && !(controller == Cpu && weighsAsOneAlready());
+}
+
+// The processes left in a held group (none after a run that ended as it should): killed, and
+// waited for until the group counts none, for at most a second.
+bool emptied(const std::string& pidsGroup) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string count = readText(pidsGroup + "/pids.current");
+        if (count.empty()) return false;
+        if (count[0] == '0') return true;
+        std::string listed = readText(pidsGroup + "/cgroup.procs");
+        for (size_t at = 0; at < listed.size();) {
+            size_t end = listed.find('\n', at);
+            if (end == std::string::npos) end = listed.size();
+            if (auto pid = kit::parseInteger(listed.substr(at, end - at)); pid && *pid > 1) ::kill(static_cast<pid_t>(*pid), SIGKILL);
+            at = end + 1;
+        }
+        ::usleep(1000);
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string holdGroups(int generation) {
+    if (::geteuid() != 0) return {};
+    for (int i = 0; i < NeededControllers; ++i) {
+        if (!controllerHere(i)) return {};
+    }
+    removeStaleGroups();
+    std::string name(GroupPrefix);
+    name += kit::formatInteger(::getpid());
+    if (generation > 0) {
+        name += '-';
+        name += kit::formatInteger(generation);
+    }
+    for (int i = 0; i < GroupControllers; ++i) {
+        if (!ownGroupIn(i)) continue;
+        std::string path = std::string(Controllers[i]) + "/" + name;
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST && i < NeededControllers) {
+            releaseGroups(name);
+            return {};
+        }
+    }
+    return name;
+}
+
+bool chargedBeyondLeftover(const std::string& name) {
+    std::string memory = std::string(Controllers[Memory]) + "/" + name;
+    if (numberIn(readText(memory + "/memory.usage_in_bytes")) <= LeftoverBytes) return false;
+    writeText(memory + "/memory.force_empty", "0");
+    return numberIn(readText(memory + "/memory.usage_in_bytes")) > LeftoverBytes;
+}
+
+void releaseGroups(const std::string& name) {
+    for (int i = 0; i < GroupControllers; ++i) {
+        if (i != Cpuset) ::rmdir((std::string(Controllers[i]) + "/" + name).c_str());
+    }
+}
+
+// A held group from the run before: emptied of any process, its peak and its processor time
+// reset; the counters that cannot be reset are noted. What the kernel still charges to the group
+// after a run is given back only when it exceeds LeftoverBytes (giving pages back costs more than
+// the rest of the run's group work): the peak is read less what was charged at the start.
+bool Cgroup::makeReadyAgain() {
+    if (!emptied(paths_[Pids])) return false;
+    std::string usage = paths_[Memory] + "/memory.usage_in_bytes";
+    if (numberIn(readText(usage)) > LeftoverBytes && !writeText(paths_[Memory] + "/memory.force_empty", "0")) {
+        return false;
+    }
+    if (!writeText(paths_[Memory] + "/memory.max_usage_in_bytes", "0")) return false;
+    if (!writeText(paths_[CpuAcct] + "/cpuacct.usage", "0")) return false;
+    chargedBefore_ = numberIn(readText(usage));
+    memoryKillsBefore_ = numberIn(readText(paths_[Memory] + "/memory.oom_control"), "oom_kill ");
+    processRefusalsBefore_ = numberIn(readText(paths_[Pids] + "/pids.events"), "max ");
+    return true;
+}
 
 Cgroup::Cgroup(const Limits& limits, bool wanted) {
     if (!wanted || ::geteuid() != 0) return;
-    removeStaleGroups();
+    const std::string& held = heldMeans().group;
+    held_ = !held.empty();
+    if (!held_) removeStaleGroups();
     std::string name = "/";
-    name.append(GroupPrefix);
-    name += kit::formatInteger(::getpid());
+    if (held_) {
+        name += held;
+    } else {
+        name.append(GroupPrefix);
+        name += kit::formatInteger(::getpid());
+    }
     for (int i = 0; i < NeededControllers; ++i) {
         struct stat st {};
         if (::stat(Controllers[i], &st) != 0) return;
@@ -133,7 +233,7 @@ Cgroup::Cgroup(const Limits& limits, bool wanted) {
         present_ = true;
     }
     std::string memory = kit::formatInteger(static_cast<long long>(limits.memoryBytes));
-    bool ready = writeText(paths_[Memory] + "/memory.limit_in_bytes", memory) &&
+    bool ready = (!held_ || makeReadyAgain()) && writeText(paths_[Memory] + "/memory.limit_in_bytes", memory) &&
                  writeText(paths_[Pids] + "/pids.max", kit::formatInteger(limits.processes));
     if (!paths_[Cpu].empty() && !writeText(paths_[Cpu] + "/cpu.shares", OneCpuWeight)) leave(Cpu);
     for (int i = 0; i < GroupControllers && ready; ++i) {
@@ -182,10 +282,18 @@ GroupFacts Cgroup::facts() const {
     GroupFacts facts;
     if (!present_) return facts;
     facts.cpuMs = numberIn(readText(paths_[CpuAcct] + "/cpuacct.usage")) / 1'000'000;
-    facts.peakKib = numberIn(readText(paths_[Memory] + "/memory.max_usage_in_bytes")) / 1024;
-    facts.memoryReached = numberIn(readText(paths_[Memory] + "/memory.oom_control"), "oom_kill ") > 0;
-    facts.processesReached = numberIn(readText(paths_[Pids] + "/pids.events"), "max ") > 0;
+    int64_t peak = numberIn(readText(paths_[Memory] + "/memory.max_usage_in_bytes")) - chargedBefore_;
+    facts.peakKib = std::max<int64_t>(peak, 0) / 1024;
+    facts.memoryReached =
+        numberIn(readText(paths_[Memory] + "/memory.oom_control"), "oom_kill ") > memoryKillsBefore_;
+    facts.processesReached = numberIn(readText(paths_[Pids] + "/pids.events"), "max ") > processRefusalsBefore_;
     return facts;
+}
+
+bool Cgroup::holdsNoProcess() const {
+    if (!present_) return false;
+    std::string count = readText(paths_[Pids] + "/pids.current");
+    return !count.empty() && count[0] == '0';
 }
 
 // Every process of the run has been reaped by now, so the groups are empty.
@@ -193,7 +301,8 @@ void Cgroup::remove() {
     for (int i = 0; i < GroupControllers; ++i) {
         if (procs_[i] >= 0) ::close(procs_[i]);
         procs_[i] = -1;
-        if (!paths_[i].empty()) ::rmdir(paths_[i].c_str());
+        // A held group stays for the next run.
+        if (!paths_[i].empty() && !held_) ::rmdir(paths_[i].c_str());
         paths_[i].clear();
     }
     present_ = false;

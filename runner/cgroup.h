@@ -1,7 +1,8 @@
 // A control group per run, for a root runner where the system mounts the version 1 memory, pids
 // and cpuacct controllers: the total memory and the number of processes of the program and all
 // it started, their processor time and peak memory, and whether a limit was reached. Made before
-// the program starts and removed after the run.
+// the program starts and removed after the run; or, for the runs of a resident runner, made once
+// and made ready again for each run (means.h).
 #pragma once
 
 #include "settings.h"
@@ -39,15 +40,33 @@ public:
     // once, kept for the next runs); before the program's start.
     void holdTo(int cpu);
     GroupFacts facts() const;
+    // Whether no process of the run is left in the group (the processes that were in it have all
+    // been reaped).
+    bool holdsNoProcess() const;
     void remove();
 
 private:
+    bool makeReadyAgain();
+
     bool present_ = false;
     bool cpusetHere_ = false;
     void leave(int controller);
 
     std::string paths_[GroupControllers];
     int procs_[GroupControllers] = {-1, -1, -1, -1, -1};
+    bool held_ = false;
+    int64_t memoryKillsBefore_ = 0;    // the counters that cannot be reset, at the run's start
+    int64_t processRefusalsBefore_ = 0;
+    int64_t chargedBefore_ = 0;         // memory charged to a held group at the run's start
 };
+
+// For a resident runner: its groups made (their name; a generation above 0 for a group made anew),
+// or empty where it can have none; whether a group still holds more memory than a run leaves once
+// its pages are given back (memory the kernel keeps for what outlived the run's processes, such
+// as sockets in flight, which would lower the next run's limit): it is then made anew; and the
+// groups removed at its end.
+std::string holdGroups(int generation = 0);
+bool chargedBeyondLeftover(const std::string& name);
+void releaseGroups(const std::string& name);
 
 }  // namespace runner

@@ -50,6 +50,8 @@ public:
     // when it is not in the runner's affinity.
     explicit BoxCpu(const Settings& settings);
     int cpu() const { return cpu_; }
+    // Whether the runner runs on the box's CPU alone (pinned there).
+    bool runnerPinnedThere() const { return runnerShares_; }
 
     // While the box is built, so that the runner waits no longer for it; and at the program's
     // end, as the box is ended.

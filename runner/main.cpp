@@ -38,6 +38,7 @@
 #include "output.h"
 #include "process.h"
 #include "record.h"
+#include "resident.h"
 #include "settings.h"
 #include "staging.h"
 #include "stop.h"
@@ -229,18 +230,18 @@ Started startProgram(RunPlace& place, const kit::ProgramFile& contestant, const 
 struct Ended {
     ExitOf exit;
     Usage program;
-    Usage orphans;
+    Usage orphans;  // known once the box is torn down
 };
 
 // Everything the program started ends with the box (or by the sweep where there is none); the
-// program is waited for first, since the box's first process can end only after it.
+// program is waited for first, since the box's first process can end only after it. In a box,
+// the first process and what it reaped are waited for later (tearDown), off the test's time.
 Ended endEverything(RunPlace& place, const Started& started, BoxCpu& cpu) {
     Ended ended;
     if (!place.boxed()) endProgram(started.pidfd);
     place.box.end();
     cpu.endWatch();  // while the kernel ends the box
     ended.program = reapChild(started.pidfd, ended.exit);
-    ended.orphans = place.box.reapFirstProcess();
     if (!place.boxed()) sweepLeftovers();
     return ended;
 }
@@ -250,6 +251,28 @@ void clearAway(RunPlace& place) {
     place.box.release();
     if (place.workspace) place.workspace->remove();
     place.cgroup.remove();
+}
+
+// After everything in the box has been ended: its first process reaped (the namespaces go with
+// it), its usage added to the orphans'; the checker, when it runs meanwhile, may be reaped too.
+void reapBox(RunPlace& place, Ended& ended, OtherChild* checker = nullptr) {
+    Usage more = place.box.reapFirstProcess(checker);
+    ended.orphans.cpuMs += more.cpuMs;
+    ended.orphans.peakKib = std::max(ended.orphans.peakKib, more.peakKib);
+}
+
+void tearDown(RunPlace& place, Ended& ended, OtherChild* checker = nullptr) {
+    reapBox(place, ended, checker);
+    clearAway(place);
+}
+
+// Whether the box may be torn down while the checker runs: only where a control group counts the
+// program and all it started and counts none left, so that the counters are final before the box's
+// first process is reaped (otherwise they are final once it is, the orphans' usage coming with it),
+// and where the runner has a CPU beside the box's (pinned to that one, the checker and the
+// teardown would only take turns on it, at a cost of 0.05 to 0.1 ms measured).
+bool tearDownDuringChecker(const RunPlace& place, const BoxCpu& cpu) {
+    return place.boxed() && place.cgroup.present() && !cpu.runnerPinnedThere() && place.cgroup.holdsNoProcess();
 }
 
 // A start that failed through the program's own file is not-started; any other is the kit's.
@@ -290,9 +313,8 @@ RunFacts factsOf(const WatchOutcome& watched, const Ended& ended, const GroupFac
     return facts;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// One test, from the command line to the exit status.
+int runOneTest(int argc, char** argv) {
     kit::prepareStandardStreams();
     kit::Arguments args(argc, argv);
     Settings settings = settingsFromEnvironment();
@@ -319,6 +341,7 @@ int main(int argc, char** argv) {
     Lockdown lockdown = lockdownFor(settings, place, output, cpu.cpu(), environment);
     kit::ArgumentVector arguments({args.at(1)});
 
+    keepToTheResident();
     keeper.arm();
     Started started = startProgram(place, contestant, arguments, lockdown);
     if (started.error != 0) failedStart(settings, place, started, confinement);
@@ -326,29 +349,52 @@ int main(int argc, char** argv) {
     Ended ended = endEverything(place, started, cpu);
     output.takeToEnd();
     if (watched.how == Watch::Terminate) {
-        clearAway(place);
+        tearDown(place, ended);
         keeper.stopBy(watched.signal);
     }
 
     bool inTime = watched.how != Watch::TimeOut;
+    bool duringChecker = tearDownDuringChecker(place, cpu);
+    if (!duringChecker) reapBox(place, ended);
     bool privateFull = place.boxed() && isFull(place.box.privateDirectory());
     bool broughtBack = inTime && bringBack(settings, place);
     GroupFacts group = place.cgroup.facts();
-    clearAway(place);
-    if (!settings.runRecord.empty()) {
+    auto record = [&] {
+        if (settings.runRecord.empty()) return;
         writeRunRecord(settings.runRecord, factsOf(watched, ended, group, cpu, privateFull, broughtBack, confinement));
-    }
+    };
 
     output.show();
     if (!inTime) {
+        tearDown(place, ended);
+        record();
         kit::sayLine("Time Limit Exceeded !!");
         recordTimeOut(args.at(4));
         return 0;
     }
     kit::sayLine(kit::formatFixed(watched.ticks / 18.19L, 3) + " secunde!");
-    if (checkerError != 0) kit::runtimeError(checkerError, kit::Place::Start);
+    if (checkerError != 0) {
+        tearDown(place, ended);
+        record();
+        kit::runtimeError(checkerError, kit::Place::Start);
+    }
+    // The checker starts as soon as the answer is back and the counters are read; the box is
+    // torn down while it runs where that pays.
+    if (!duringChecker) tearDown(place, ended);
     std::string tail = args.at(2) + " " + args.at(3) + " " + args.at(4);
     kit::ArgumentVector checkerArguments(kit::splitCommandTail("eval.exe " + tail));
-    if (int error = kit::runToEnd(checker, checkerArguments)) kit::runtimeError(error, kit::Place::Start);
+    OtherChild checkerRun;
+    int checkerStart = kit::startChild(checker, checkerArguments, checkerRun.pid);
+    tearDown(place, ended, &checkerRun);
+    record();
+    if (checkerStart != 0) kit::runtimeError(checkerStart, kit::Place::Start);
+    if (!checkerRun.reaped) kit::waitForChild(checkerRun.pid);
     return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (residentModeAsked()) return serveAsResident(runOneTest);
+    return runOneTest(argc, argv);
 }

@@ -19,22 +19,9 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using timing::contestFolder;
 using timing::medianOf;
 using timing::microsecondsOfRun;
-
-namespace {
-
-fs::path contestFolder(const fs::path& root, const char* name, const fs::path& bin) {
-    fs::path folder = root / name;
-    fs::create_directory(folder);
-    std::ofstream(folder / "job.in", std::ios::binary) << "3 2\r\n1 5\r\n2 3\r\n4 1\r\n";
-    std::ofstream(folder / "1.OUT", std::ios::binary) << "9\r\n";
-    fs::copy_file(bin / "eval", folder / "eval");
-    fs::copy_file(bin / "job", folder / "job");
-    return folder;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {

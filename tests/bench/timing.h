@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,19 @@ inline double microsecondsOfRun(const std::vector<std::string>& words, const std
     pid_t pid = spawn(words, "/dev/null", dir);
     waitpid(pid, nullptr, 0);
     return (kit::monotonicNanoseconds() - start) / 1000.0;
+}
+
+// A contest folder of one job test (3 jobs, a correct answer) under root: its input, the
+// reference answer of test 1, and the `job` and `eval` of the bin folder.
+inline std::filesystem::path contestFolder(const std::filesystem::path& root, const std::string& name,
+                                           const std::filesystem::path& bin) {
+    std::filesystem::path folder = root / name;
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder / "job.in", std::ios::binary) << "3 2\r\n1 5\r\n2 3\r\n4 1\r\n";
+    std::ofstream(folder / "1.OUT", std::ios::binary) << "9\r\n";
+    std::filesystem::copy_file(bin / "eval", folder / "eval");
+    std::filesystem::copy_file(bin / "job", folder / "job");
+    return folder;
 }
 
 inline double medianOf(std::vector<double> values) {

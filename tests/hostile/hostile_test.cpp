@@ -98,7 +98,9 @@ constexpr size_t ForwardBound = 64 * 1024;  // bytes of the program's output the
 constexpr off_t FileSizeBound = 16 << 20;
 
 enum class User { Root, Unprivileged };
-enum class Mode { AllMeans, WithoutLandlock, WithoutUserNamespaces, WithoutEither };
+// Resident: all means, the runner's resident mode running the one test for a worker of the test's
+// (the worker turns its answer back into the runner's exit status).
+enum class Mode { AllMeans, WithoutLandlock, WithoutUserNamespaces, WithoutEither, Resident };
 
 bool withoutLandlock(Mode mode) { return mode == Mode::WithoutLandlock || mode == Mode::WithoutEither; }
 bool withoutUserNamespaces(Mode mode) { return mode == Mode::WithoutUserNamespaces || mode == Mode::WithoutEither; }
@@ -749,12 +751,71 @@ protected:
         for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
         std::string runner = (bin_ / "runner").string();
         std::string program = (bin_ / attack().helper).string();
+        if (mode() == Mode::Resident) actAsWorker(runner, program, contest);
         std::vector<char*> argv{runner.data(), program.data()};
         std::vector<std::string> tail = CheckerTail;
         for (std::string& word : tail) argv.push_back(word.data());
         argv.push_back(nullptr);
         execv(runner.c_str(), argv.data());
         _exit(117);
+    }
+
+    // In the runner's process, for the resident column: a worker that starts a resident runner,
+    // hands it the one test (its record and standard input those this process was given; its
+    // output and errors to files of the worker's own beside them, then copied to this process's)
+    // and ends as the runner would have, by the status or the signal of the answer.
+    [[noreturn]] static void actAsWorker(const std::string& runner, const std::string& program, const fs::path& contest) {
+        auto pathOf = [](int fd) {
+            char path[4096];
+            ssize_t got = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+            if (got <= 0) _exit(118);
+            return std::string(path, static_cast<size_t>(got));
+        };
+        std::string request = "dir=" + contest.string() + "\targ=" + program;
+        for (const std::string& word : CheckerTail) request += "\targ=" + word;
+        // The terminal stays the run's standard input where the column's user may open it.
+        if (access(pathOf(0).c_str(), R_OK) == 0) request += "\tin=" + pathOf(0);
+        std::string own = fs::path(pathOf(1)).parent_path() / ("resident-" + std::to_string(getpid()));
+        request += "\tout=" + own + ".out\terr=" + own + ".err";
+        if (const char* record = getenv("KIT_RUN_RECORD")) request += std::string("\trecord=") + record;
+        request += "\n";
+        int requests[2], answers[2];
+        if (pipe(requests) != 0 || pipe(answers) != 0) _exit(119);
+        pid_t resident = fork();
+        if (resident < 0) _exit(119);
+        if (resident == 0) {
+            if (dup2(requests[0], 0) < 0 || dup2(answers[1], 1) < 0) _exit(119);
+            if (syscall(SYS_close_range, 3U, ~0U, 0) != 0) _exit(119);
+            setenv("KIT_RUNNER_MODE", "resident", 1);
+            execl(runner.c_str(), runner.c_str(), static_cast<char*>(nullptr));
+            _exit(117);
+        }
+        close(requests[0]);
+        close(answers[1]);
+        if (write(requests[1], request.data(), request.size()) != static_cast<ssize_t>(request.size())) _exit(119);
+        close(requests[1]);
+        std::string answer;
+        char buffer[256];
+        for (ssize_t got; (got = read(answers[0], buffer, sizeof buffer)) != 0;) {
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) _exit(119);
+            answer.append(buffer, static_cast<size_t>(got));
+        }
+        while (waitpid(resident, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        for (const auto& [ending, fd] : {std::pair<const char*, int>{".out", 1}, {".err", 2}}) {
+            std::string text = testsupport::readWhole(own + ending);
+            if (write(fd, text.data(), text.size()) < 0 || unlink((own + ending).c_str()) != 0) _exit(119);
+        }
+        int signal = 0, status = 0;
+        if (std::sscanf(answer.c_str(), "ended\tsignal\t%d", &signal) == 1) {
+            ::signal(signal, SIG_DFL);
+            raise(signal);
+        }
+        if (std::sscanf(answer.c_str(), "ended\t%d", &status) == 1) _exit(status);
+        std::string said = "the resident runner answered [" + answer + "]\n";
+        if (write(2, said.data(), said.size()) < 0) _exit(120);
+        _exit(120);
     }
 
     // The caller: a session of its own with the terminal as its controlling one, the runner in its
@@ -1219,14 +1280,14 @@ TEST_P(HostileTest, GetsItsDueAndLeavesNothing) {
 std::string paramName(const testing::TestParamInfo<Param>& info) {
     const auto& [attack, user, mode] = info.param;
     const char* users[] = {"AsRoot", "AsUnprivileged"};
-    const char* modes[] = {"", "WithoutLandlock", "WithoutUserNamespaces", "WithoutEither"};
+    const char* modes[] = {"", "WithoutLandlock", "WithoutUserNamespaces", "WithoutEither", "ThroughResident"};
     return std::string(attack.name) + "_" + users[static_cast<int>(user)] + modes[static_cast<int>(mode)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Runner, HostileTest,
                          testing::Combine(testing::ValuesIn(Attacks), testing::Values(User::Root, User::Unprivileged),
                                           testing::Values(Mode::AllMeans, Mode::WithoutLandlock, Mode::WithoutUserNamespaces,
-                                                          Mode::WithoutEither)),
+                                                          Mode::WithoutEither, Mode::Resident)),
                          paramName);
 
 }  // namespace

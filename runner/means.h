@@ -1,0 +1,30 @@
+// The means a resident runner makes once and holds for all the runs of its worker (resident.h),
+// which a run reuses instead of making its own. A runner started for one test holds none.
+//
+// - A network namespace with only a loopback, down, owned by the runner's own user namespace (so
+//   nothing in a box's user namespace may bring it up or change it): a run's box joins it before
+//   its own user namespace is made, and the runner goes back to its own at once. Two runs of one
+//   worker never overlap, and every process of a run has ended before the next run starts.
+// - A control group in each controller the runner uses: a run empties it of any process, resets
+//   its counters (memory.max_usage_in_bytes, cpuacct.usage) and sets its limits again; the
+//   counters that cannot be reset (the memory controller's oom_kill, the pids controller's "max"
+//   events) and the memory still charged from the run before are read as differences from the
+//   run's start (cgroup.h).
+// Only a root runner holds them: an unprivileged one may not join a namespace its own user
+// namespace does not own, nor make control groups.
+#pragma once
+
+#include <string>
+
+namespace runner {
+
+struct HeldMeans {
+    int network = -1;      // the held network namespace, or -1
+    int ownNetwork = -1;   // the runner's own, to come back to
+    std::string group;     // the held control groups' name in each controller, or empty
+};
+
+// The means this process holds (none unless it is a resident runner's run).
+HeldMeans& heldMeans();
+
+}  // namespace runner

@@ -1,0 +1,249 @@
+#include "resident.h"
+
+#include "cgroup.h"
+#include "failure.h"
+#include "means.h"
+#include "startup.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <string>
+#include <string_view>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace runner {
+
+HeldMeans& heldMeans() {
+    static HeldMeans means;
+    return means;
+}
+
+namespace {
+
+pid_t residentOfThisRun = -1;  // in a run's process: the resident runner's pid
+
+struct Request {
+    std::string folder;
+    std::vector<std::string> arguments;
+    std::string record;
+    std::string output = "/dev/null";
+    std::string errors;
+    std::string input = "/dev/null";
+    std::vector<std::string> settings;  // "KIT_NAME=value"
+};
+
+// The request's fields; the first unknown one, or "dir" when none names the folder.
+std::string readRequest(std::string_view line, Request& request) {
+    while (!line.empty()) {
+        size_t end = line.find('\t');
+        std::string_view field = line.substr(0, end);
+        line = end == std::string_view::npos ? std::string_view() : line.substr(end + 1);
+        size_t equals = field.find('=');
+        std::string_view name = field.substr(0, equals);
+        std::string value(equals == std::string_view::npos ? std::string_view() : field.substr(equals + 1));
+        if (equals == std::string_view::npos) return std::string(field);
+        if (name == "dir") request.folder = value;
+        else if (name == "arg" && request.arguments.size() < 4) request.arguments.push_back(value);
+        else if (name == "record") request.record = value;
+        else if (name == "out") request.output = value;
+        else if (name == "err") request.errors = value;
+        else if (name == "in") request.input = value;
+        else if (name == "set" && value.rfind("KIT_", 0) == 0 && value.find('=') != std::string::npos &&
+                 value.rfind("KIT_RUNNER_MODE=", 0) != 0 && value.rfind("KIT_RUN_RECORD=", 0) != 0) {
+            request.settings.push_back(value);
+        } else {
+            return std::string(field);
+        }
+    }
+    return request.folder.empty() ? "dir" : std::string();
+}
+
+void answer(const std::string& line) {
+    std::string text = line + "\n";
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t wrote = ::write(1, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) kitFailed("raspunsul runnerului rezident", errno);
+        done += static_cast<size_t>(wrote);
+    }
+}
+
+// One line of standard input, without its LF; false at the end of the input.
+bool readLine(std::string& line, std::string& pending) {
+    for (;;) {
+        size_t end = pending.find('\n');
+        if (end != std::string::npos) {
+            line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            return true;
+        }
+        char buffer[4096];
+        ssize_t got = ::read(0, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) kitFailed("citirea cererilor runnerului rezident", errno);
+        if (got == 0) return false;
+        pending.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+// In the run's process: the file onto the descriptor, or the run ends as the kit's failure.
+void openOnto(const std::string& path, int target, int flags) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0 || ::dup3(fd, target, 0) < 0) kitFailed("fisierul " + path + " al testului", errno);
+    ::close(fd);
+}
+
+// The network namespace held for every run: a new one, made from the runner's own and left at once.
+void holdNetwork(HeldMeans& means) {
+    if (means.ownNetwork < 0) means.ownNetwork = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (means.ownNetwork < 0) kitFailed("spatiul de nume de retea al runnerului", errno);
+    if (::unshare(CLONE_NEWNET) != 0) kitFailed("spatiul de nume de retea al cutiilor", errno);
+    means.network = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (means.network < 0) kitFailed("spatiul de nume de retea al cutiilor", errno);
+    if (::setns(means.ownNetwork, CLONE_NEWNET) != 0) kitFailed("intoarcerea in spatiul de retea al runnerului", errno);
+}
+
+// Whether a socket is left in the held network namespace: one a run sent into its own queue
+// outlives all its processes until the kernel's collector of such cycles comes by. Of the
+// caller's network namespace, /proc/thread-self/net/unix and packet list every such socket, a
+// line each after their heading, and sockstat and sockstat6 count those of the other protocols
+// ("inuse N"); the tables of tcp and udp would be read through every namespace's sockets.
+bool listsAnySocket(const char* table) {
+    int fd = ::open((std::string("/proc/thread-self/net/") + table).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;  // a protocol this kernel lacks
+    char text[4096];
+    ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got < 0) kitFailed("citirea socketurilor ramase", errno);
+    text[got] = '\0';
+    std::string_view listed(text, static_cast<size_t>(got));
+    if (std::strncmp(table, "sockstat", 8) != 0) {
+        size_t newline = listed.find('\n');
+        return newline != std::string_view::npos && newline + 1 < listed.size();
+    }
+    for (size_t at = listed.find("inuse "); at != std::string_view::npos; at = listed.find("inuse ", at + 6)) {
+        if (listed.substr(at + 6, 1) != "0") return true;
+    }
+    return false;
+}
+
+bool socketsLeft(const HeldMeans& means) {
+    if (::setns(means.network, CLONE_NEWNET) != 0) kitFailed("intrarea in spatiul de retea al cutiilor", errno);
+    bool left = false;
+    for (const char* table : {"unix", "packet", "sockstat", "sockstat6"}) left = left || listsAnySocket(table);
+    if (::setns(means.ownNetwork, CLONE_NEWNET) != 0) kitFailed("intoarcerea in spatiul de retea al runnerului", errno);
+    return left;
+}
+
+// After a run: a means through which anything of it outlived its processes is made anew.
+void renewSpoiledMeans(int& generation) {
+    HeldMeans& means = heldMeans();
+    if (means.network >= 0 && socketsLeft(means)) {
+        ::close(means.network);
+        holdNetwork(means);
+    }
+    if (!means.group.empty() && chargedBeyondLeftover(means.group)) {
+        releaseGroups(means.group);
+        means.group = holdGroups(++generation);
+    }
+}
+
+void holdMeans() {
+    if (::geteuid() != 0) return;
+    HeldMeans& means = heldMeans();
+    holdNetwork(means);
+    means.group = holdGroups();
+}
+
+void releaseMeans() {
+    HeldMeans& means = heldMeans();
+    if (!means.group.empty()) releaseGroups(means.group);
+    if (means.network >= 0) ::close(means.network);
+    if (means.ownNetwork >= 0) ::close(means.ownNetwork);
+}
+
+// The run's process: the runner's sequence on the request, in its folder, with its files.
+[[noreturn]] void runRequest(const Request& request, TestSequence runTest, pid_t resident) {
+    // Should the resident runner die, the run ends its box and then itself.
+    residentOfThisRun = resident;
+    keepToTheResident();
+    // Nothing of the run reaches the answers, not even a failure to open its files.
+    openOnto("/dev/null", 1, O_WRONLY);
+    openOnto(request.output, 1, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!request.errors.empty()) openOnto(request.errors, 2, O_WRONLY | O_CREAT | O_TRUNC);
+    openOnto(request.input, 0, O_RDONLY);
+    if (::chdir(request.folder.c_str()) != 0) kitFailed("directorul testului " + request.folder, errno);
+    for (const std::string& setting : request.settings) {
+        size_t equals = setting.find('=');
+        if (::setenv(setting.substr(0, equals).c_str(), setting.c_str() + equals + 1, 1) != 0) {
+            kitFailed("setarea " + setting.substr(0, equals), errno);
+        }
+    }
+    if (request.record.empty()) ::unsetenv("KIT_RUN_RECORD");
+    else if (::setenv("KIT_RUN_RECORD", request.record.c_str(), 1) != 0) kitFailed("fisierul inregistrarii", errno);
+    std::vector<std::string> words = {"runner"};
+    words.insert(words.end(), request.arguments.begin(), request.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::exit(runTest(static_cast<int>(words.size()), argv.data()));
+}
+
+std::string runOne(const Request& request, TestSequence runTest) {
+    pid_t resident = ::getpid();
+    pid_t pid = ::fork();
+    if (pid < 0) return "ended\t71";
+    if (pid == 0) runRequest(request, runTest, resident);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) kitFailed("asteptarea testului", errno);
+    }
+    if (WIFSIGNALED(status)) return "ended\tsignal\t" + std::to_string(WTERMSIG(status));
+    return "ended\t" + std::to_string(WEXITSTATUS(status));
+}
+
+}  // namespace
+
+void keepToTheResident() {
+    if (residentOfThisRun < 0) return;
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) kitFailed("legatura testului cu runnerul rezident", errno);
+    if (::getppid() != residentOfThisRun && ::kill(::getpid(), SIGTERM) != 0) {
+        kitFailed("legatura testului cu runnerul rezident", errno);
+    }
+}
+
+bool residentModeAsked() {
+    const char* mode = std::getenv("KIT_RUNNER_MODE");
+    return mode != nullptr && std::strcmp(mode, "resident") == 0;
+}
+
+int serveAsResident(TestSequence runTest) {
+    kit::prepareStandardStreams();
+    ::unsetenv("KIT_RUNNER_MODE");
+    holdMeans();
+    std::string line, pending;
+    int generation = 0;
+    while (readLine(line, pending)) {
+        Request request;
+        std::string refused = readRequest(line, request);
+        if (!refused.empty()) {
+            answer("refused\t" + refused);
+            continue;
+        }
+        std::string ended = runOne(request, runTest);
+        renewSpoiledMeans(generation);
+        answer(ended);
+    }
+    releaseMeans();
+    return 0;
+}
+
+}  // namespace runner
