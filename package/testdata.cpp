@@ -127,6 +127,9 @@ Reader::Listing Reader::list(const std::string& relative) const {
         std::string inner = joined(relative, name);
         checkInside(entry.path(), inner);
         bool folder = fs::is_directory(entry.path(), error);
+        // A linked folder could lead back to one of its parents: the walk would never end.
+        if (folder && fs::is_symlink(fs::symlink_status(entry.path(), error)))
+            refuse(inner, "legatura simbolica spre un dosar nu este acceptata");
         std::string base;
         if (folder) {
             if (hasSuffix(name, ".files", base)) listing.filesFolders.insert(base);
@@ -318,6 +321,12 @@ void Reader::checkScoring(const TestData& data) const {
 
 TestData Reader::read() {
     std::error_code error;
+    for (const char* part : {"", "sample", "secret"}) {
+        fs::path folder = root_ / "data" / part;
+        if (fs::is_symlink(fs::symlink_status(folder.parent_path() / folder.filename(), error)))
+            throw PackageRefusal(shownRoot_ + "/data" + (*part ? std::string("/") + part : ""), {},
+                                 "legatura simbolica spre un dosar nu este acceptata");
+    }
     if (!fs::is_directory(root_ / "data" / "secret", error))
         throw PackageRefusal(shownRoot_ + "/data/secret", {}, "lipseste dosarul testelor secrete");
     bool hasSample = fs::is_directory(root_ / "data" / "sample", error);

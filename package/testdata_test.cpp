@@ -230,5 +230,29 @@ TEST(TestData, ALinkOutOfThePackageIsRefusedOneInsideIsTaken) {
     }
 }
 
+TEST(TestData, LinkedFoldersAreRefusedSoNoWalkLoops) {
+    struct Row {
+        const char* link;
+        const char* target;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"data/secret/g/loop", "..", "pkg/data/secret/g/loop: legatura simbolica spre un dosar nu este acceptata"},
+        {"data/sample", "secret", "pkg/data/sample: legatura simbolica spre un dosar nu este acceptata"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.link);
+        testsupport::ScratchDirectory scratch;
+        fixture::write(scratch.path(), {{G + "g/1.in", "1"}, {G + "g/1.ans", "1"}});
+        ASSERT_EQ(symlink(row.target, (scratch.path() / row.link).c_str()), 0);
+        try {
+            fixture::readWritten(scratch.path(), PassFailYaml, {});
+            ADD_FAILURE() << "taken";
+        } catch (const PackageRefusal& refused) {
+            EXPECT_STREQ(refused.what(), row.line);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kitpackage
