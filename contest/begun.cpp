@@ -134,22 +134,11 @@ void writeBegun(const std::string& results, const Begun& begun) {
 }
 
 bool readBegun(const std::string& results, Begun& begun) {
-    if (!exists(fileName(results))) return false;
-    std::string text = readWhole(fileName(results));
     begun = {};
-    size_t start = 0;
+    std::vector<std::string> lines;
+    if (!linesAfterHeader(fileName(results), FirstLine, lines)) return false;
     int seen = 0;
-    bool first = true;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) return false;
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (first) {
-            if (line != FirstLine) return false;
-            first = false;
-            continue;
-        }
+    for (const std::string& line : lines) {
         size_t tab = line.find('\t');
         std::string key = line.substr(0, tab);
         std::string value = tab == std::string::npos ? "" : line.substr(tab + 1);

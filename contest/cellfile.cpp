@@ -91,25 +91,14 @@ void writeCellRecord(const std::string& path, const std::vector<GradedTest>& tes
 
 bool readCellRecord(const std::string& path, std::vector<GradedTest>& tests) {
     tests.clear();
-    if (!exists(path)) return false;
-    std::string text = readWhole(path);
-    size_t start = 0;
-    bool first = true;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) return false;
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (first) {
-            if (line != FirstLine) return false;
-            first = false;
-            continue;
-        }
+    std::vector<std::string> lines;
+    if (!linesAfterHeader(path, FirstLine, lines)) return false;
+    for (const std::string& line : lines) {
         GradedTest t;
         if (!testOf(line, t)) return false;
         tests.push_back(t);
     }
-    return !first;
+    return true;
 }
 
 }  // namespace contest

@@ -68,6 +68,27 @@ std::string readWhole(const std::string& path) {
     return text;
 }
 
+bool linesAfterHeader(const std::string& path, const std::string& header, std::vector<std::string>& lines) {
+    lines.clear();
+    if (!exists(path)) return false;
+    std::string text = readWhole(path);
+    size_t start = 0;
+    bool first = true;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) return false;
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (first) {
+            if (line != header) return false;
+            first = false;
+            continue;
+        }
+        lines.push_back(line);
+    }
+    return !first;
+}
+
 void writeWhole(const std::string& path, const std::string& bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) failedOn(path, errno, kit::Operation::ChangeEntry);

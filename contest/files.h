@@ -6,6 +6,7 @@
 #include "stop.h"
 
 #include <string>
+#include <vector>
 
 namespace contest {
 
@@ -14,6 +15,10 @@ namespace contest {
 
 // The whole file; "" when it does not exist.
 std::string readWhole(const std::string& path);
+// The lines of a file of the kit's own that begins with the header line given, every line ended
+// by LF, the header left out; false when the file is missing, begins otherwise or ends in the
+// middle of a line (a write cut short).
+bool linesAfterHeader(const std::string& path, const std::string& header, std::vector<std::string>& lines);
 // Creates or empties the file and writes the bytes.
 void writeWhole(const std::string& path, const std::string& bytes);
 void copyFile(const std::string& from, const std::string& to);

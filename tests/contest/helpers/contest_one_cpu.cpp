@@ -2,7 +2,8 @@
 // exactly one CPU, and 0 otherwise: right exactly when its grader pinned it. Built a second time
 // as contest_one_cpu_napper, which first sleeps 1.88 s, within 10 % of the limit, so that its run
 // is confirmed alone by any rule: right then only when the confirming run was pinned too.
-#include <cstdio>
+#include "worked_example.h"
+
 #include <ctime>
 #include <sched.h>
 
@@ -17,8 +18,5 @@ int main() {
     cpu_set_t set;
     CPU_ZERO(&set);
     bool pinned = sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1;
-    std::FILE* out = std::fopen("job.out", "w");
-    if (out == nullptr) return 1;
-    std::fputs(pinned ? "110\r\n" : "0\r\n", out);
-    return std::fclose(out) == 0 ? 0 : 1;
+    return helpers::answer(pinned ? "110\r\n" : "0\r\n");
 }

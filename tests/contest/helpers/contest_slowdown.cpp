@@ -2,7 +2,8 @@
 // of its own where it may make one (each session is a scheduling group of its own), spinning for
 // 0.3 s of wall time (as long as an honest run), within the limit; then a wrong answer. Confined
 // to one CPU it can only slow itself.
-#include <cstdio>
+#include "worked_example.h"
+
 #include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +31,5 @@ int main() {
     }
     while (wait(nullptr) > 0) {
     }
-    std::FILE* out = std::fopen("job.out", "w");
-    if (out == nullptr) return 1;
-    std::fputs("0\r\n", out);
-    return std::fclose(out) == 0 ? 0 : 1;
+    return helpers::answer("0\r\n");
 }
