@@ -88,6 +88,39 @@ std::string programFor(const std::string& folder, const std::string& task) {
     return {};
 }
 
+// The task's sources in the folder, every spelling of every language's ending.
+std::vector<std::string> sourcesFor(const std::string& folder, const std::string& task, const Languages& languages) {
+    std::vector<std::string> sources;
+    for (const auto& language : languages) {
+        for (const auto& ending : language.extensions) {
+            for (const auto& path : kit::allSpellings(folder + "/" + task + ending)) {
+                struct stat st {};
+                if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) sources.push_back(path);
+            }
+        }
+    }
+    std::sort(sources.begin(), sources.end());
+    return sources;
+}
+
+// The task's entry of the contestant: its one source, else its program; two sources refuse it.
+void takeEntry(const std::string& folder, const std::string& task, const Languages& languages, Contestant& contestant,
+               std::vector<std::string>& unused) {
+    std::vector<std::string> sources = sourcesFor(folder, task, languages);
+    std::string program = programFor(folder, task);
+    std::string refusal;
+    if (sources.size() > 1) {
+        refusal = "doua surse:";
+        for (const auto& source : sources) refusal += " " + source.substr(source.rfind('/') + 1);
+    }
+    if (!sources.empty() && !program.empty()) {
+        unused.push_back(program + ": programul nu se foloseste, se compileaza sursa " +
+                         (sources.size() > 1 ? std::string("probei ") + task : sources.front()));
+    }
+    contestant.programs.push_back(sources.size() == 1 ? sources.front() : sources.empty() ? program : std::string());
+    contestant.refusals.push_back(refusal);
+}
+
 // Why an entry that should be a folder is none.
 std::string whyNoFolder(const std::string& path) {
     struct stat st {};
@@ -175,10 +208,11 @@ bool readContestants(Contest& contest, const Selection& selection, std::string& 
             continue;
         }
         if (!wanted(selection.contestants, name)) continue;
-        Contestant contestant{name, {}};
+        Contestant contestant{name, {}, {}};
         for (const auto& task : contest.tasks) {
-            contestant.programs.push_back(programFor(own, task.kind->name));
-            tellUnusedPrograms(own, task.kind->name, contestant.programs.back(), contest.unused);
+            takeEntry(own, task.kind->name, contest.languages, contestant, contest.unused);
+            std::string program = programFor(own, task.kind->name);
+            tellUnusedPrograms(own, task.kind->name, program, contest.unused);
         }
         contest.contestants.push_back(std::move(contestant));
     }
@@ -229,6 +263,8 @@ Contest readContest(const std::string& folder, const Selection& selection, std::
         problem = "folderul concursului nu exista: " + folder;
         return {};
     }
+    contest.languages = languagesOf(folder, problem);
+    if (!problem.empty()) return {};
     if (!readTasks(contest, selection, problem) || !readContestants(contest, selection, problem)) return {};
     return contest;
 }

@@ -95,6 +95,7 @@ constexpr VerdictLook Looks[] = {
     {Verdict::NotStarted, "not started", "the program could not be started"},
     {Verdict::KitFailure, "kit failure", "the kit failed on the run, alone too: not the contestant's doing"},
     {Verdict::NotGraded, "not graded", "the grading stopped before this run: the standings are incomplete"},
+    {Verdict::CompileError, "compile error", "the source gave no program"},
 };
 
 std::string safe(std::string_view text) { return htmlEscaped(displayText(text)); }
