@@ -130,4 +130,19 @@ std::string compilerVersion(const std::string& runner, const Language& language,
     return lines.front();
 }
 
+std::string probeCompilers(const std::string& runner, const std::vector<const Language*>& languages,
+                           const std::string& directory) {
+    std::string lines;
+    for (const Language* language : languages) {
+        std::string version = compilerVersion(runner, *language, directory);
+        if (version.empty()) {
+            std::string command;
+            for (const auto& word : language->compile) command += (command.empty() ? "" : " ") + word;
+            kit::kitFailure("compilatorul limbajului " + language->name + " nu poate fi pornit in cutie: " + command);
+        }
+        lines += language->name + ": " + version + "\n";
+    }
+    return lines;
+}
+
 }  // namespace contest

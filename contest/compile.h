@@ -52,7 +52,14 @@ Compiled compileSource(const CompileJob& job);
 // The compiler's first lines (at most lines), as a compile-error shows them beside its reason.
 std::string compilerFirstLines(const Compiled& compiled, size_t lines = 8);
 
-// The compiler's "--version" first line, read in the box; "" when it cannot be run.
+// The compiler's "--version" first line, read in the box (a scratch file of the directory its
+// source); "" when it cannot be run there.
 std::string compilerVersion(const std::string& runner, const Language& language, const std::string& directory);
+
+// Before any cell: every language of the list started in the box. Their versions, one line
+// "<language>: <version>" each, as RESULTS/compilers.txt holds them; a compiler that cannot be
+// started stops grading as the kit's failure (exit status 71), its language and command named.
+std::string probeCompilers(const std::string& runner, const std::vector<const Language*>& languages,
+                           const std::string& directory);
 
 }  // namespace contest

@@ -47,6 +47,7 @@
 #include "stop.h"
 #include "stopping.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +133,27 @@ void checkJury(const KitPrograms& kit, const Contest& contest) {
 // the standings are.
 void showStandingsOnATerminal(const std::string& results) {
     if (::isatty(STDOUT_FILENO) == 1) kit::say(readWhole(results + "/standings.txt") + "\n");
+}
+
+// The languages that some contestant's entry is a source in, in the table's order.
+std::vector<const Language*> languagesUsed(const Contest& contest) {
+    std::vector<const Language*> used;
+    for (const auto& language : contest.languages) {
+        for (const auto& contestant : contest.contestants) {
+            bool uses = false;
+            for (const auto& program : contestant.programs) uses = uses || languageOfSource(contest.languages, program) == &language;
+            if (uses && std::find(used.begin(), used.end(), &language) == used.end()) used.push_back(&language);
+        }
+    }
+    return used;
+}
+
+// Every compiler the contest needs started in the box before any cell; their versions in
+// RESULTS/compilers.txt (none when no source is handed in).
+void probeCompilersFor(const KitPrograms& kit, const Contest& contest, const std::string& results) {
+    std::vector<const Language*> used = languagesUsed(contest);
+    if (used.empty()) return;
+    writeWhole(results + "/compilers.txt", probeCompilers(kit.runner(), used, results));
 }
 
 int plan(const CommandLine& line) {
@@ -230,6 +252,7 @@ int gradeHere(const CommandLine& line, const std::vector<std::string>& command) 
     std::vector<int> cpus = workersOf(line.workers);
     checkJury(kit, contest);
     std::string results = freshResults(line.results, contest.folder);
+    probeCompilersFor(kit, contest, results);
     Grading grading{contest, withCheckersIn(kit, contest, results), results, maxWaitOf(line)};
     writeBegun(grading.results, {command, contest.folder, line.tasks, line.only, grading.maxWaitPercent, digestOf(contest)});
     std::vector<Cell> cells = planOf(contest);
@@ -323,6 +346,7 @@ int submitGrading(const SlurmLine& slurm) {
     KitPrograms kit = kitFor(contest);
     checkJury(kit, contest);
     std::string results = freshResults(slurm.line.results, contest.folder);
+    probeCompilersFor(kit, contest, results);
     withCheckersIn(kit, contest, results);
     SlurmRequest request{contest.folder, results, selectionOf(slurm.line),
                          slurm.partition, slurm.account, planOf(contest).size(), slurm.cellsPerTask, 0};
