@@ -114,7 +114,7 @@ void takeEntry(const std::string& folder, const std::string& task, const Languag
         for (const auto& source : sources) refusal += " " + source.substr(source.rfind('/') + 1);
     }
     if (!sources.empty() && !program.empty()) {
-        unused.push_back(program + ": programul nu se foloseste, se compileaza sursa " +
+        unused.push_back(program + ": se compileaza in locul lui sursa " +
                          (sources.size() > 1 ? std::string("probei ") + task : sources.front()));
     }
     contestant.programs.push_back(sources.size() == 1 ? sources.front() : sources.empty() ? program : std::string());
