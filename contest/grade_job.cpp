@@ -103,14 +103,13 @@ std::string contestDirectory(const std::string& named) {
 
 void showTest(const TestFiles& test) { kit::say("=== Testul " + kit::formatInteger(test.digit) + " ===\n"); }
 
-// The reason on its line, then each of the compiler's lines, every one escaped.
-void showCompileError(const std::string& text) {
-    std::string line;
-    std::string prefix = "Eroare de compilare: ";
-    for (size_t start = 0; start <= text.size();) {
-        size_t end = std::min(text.find('\n', start), text.size());
-        kit::say(prefix + escaped(text.substr(start, end - start)) + "\n");
-        prefix = "  ";
+// The reason on its line, then each of the compiler's first lines, every one escaped.
+void showCompileError(const RunResult& run) {
+    kit::say("Eroare de compilare: " + escaped(run.reason) + "\n");
+    const std::string& lines = run.firstDifference;
+    for (size_t start = 0; start < lines.size();) {
+        size_t end = std::min(lines.find('\n', start), lines.size());
+        kit::say("  " + escaped(lines.substr(start, end - start)) + "\n");
         start = end + 1;
     }
 }
@@ -121,7 +120,7 @@ void showOutcome(const GradedTest& graded, int firstTest, bool& kitFailed) {
         kit::say("Testul " + digit + ": eroare a trusei, " + escaped(graded.kitProblem) + "\n");
         kitFailed = true;
     } else if (graded.result.verdict == Verdict::CompileError) {
-        if (graded.result.test == firstTest) showCompileError(graded.result.firstDifference);
+        if (graded.result.test == firstTest) showCompileError(graded.result);
         kit::say("Testul " + digit + ": eroare de compilare - 0 puncte\n");
     } else if (graded.result.verdict == Verdict::NotStarted) {
         kit::say("Testul " + digit + ": nerulat, programul nu a putut fi pornit - 0 puncte\n");

@@ -86,7 +86,7 @@ TEST_P(HostileSources, EachEndsInCompileErrorAndTouchesNothingOutside) {
     ::chmod(root.c_str(), 0755);
     fs::path bin = root / "bin";
     fs::create_directory(bin);
-    for (const char* program : {"grade-contest", "runner", "eval", "eval-zumbarel", "eval-expresie"}) {
+    for (const char* program : {"grade-contest", "runner", "eval", "eval-zumbarel", "eval-expresie", "kit-probe"}) {
         fs::copy_file(BinDir + "/" + program, bin / program);
     }
     fs::path contest = root / "contest";
