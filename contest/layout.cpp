@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <dirent.h>
+#include <filesystem>
 #include <map>
 #include <sys/stat.h>
 
@@ -103,6 +104,13 @@ std::vector<std::string> sourcesFor(const std::string& folder, const std::string
     return sources;
 }
 
+// The path as the file system resolves it, links and ".." (as written when it cannot).
+std::string wherePathLeads(const std::string& path) {
+    std::error_code error;
+    auto whole = std::filesystem::weakly_canonical(std::filesystem::absolute(path), error);
+    return error ? path : whole.string();
+}
+
 // The task's entry of the contestant: its one source, else its program; two sources refuse it.
 void takeEntry(const std::string& folder, const std::string& task, const Languages& languages, Contestant& contestant,
                std::vector<std::string>& unused) {
@@ -112,6 +120,12 @@ void takeEntry(const std::string& folder, const std::string& task, const Languag
     if (sources.size() > 1) {
         refusal = "doua surse:";
         for (const auto& source : sources) refusal += " " + source.substr(source.rfind('/') + 1);
+    }
+    // A source's text comes back in the compiler's messages: one that leads out of the
+    // contestant's folder (a link to a jury's or the system's file) is not read.
+    std::string own = wherePathLeads(folder) + "/";
+    if (sources.size() == 1 && wherePathLeads(sources.front()).rfind(own, 0) != 0) {
+        refusal = "sursa duce in afara folderului concurentului: " + sources.front().substr(sources.front().rfind('/') + 1);
     }
     if (!sources.empty() && !program.empty()) {
         unused.push_back(program + ": se compileaza in locul lui sursa " +

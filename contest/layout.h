@@ -7,7 +7,9 @@
 //   CONTEST/languages.yaml                          the languages changed or added (languages.h)
 //
 // A source is graded in place of a program of the same task, which is then told as not taken;
-// two sources for one task (two languages, or two spellings) refuse that cell alone.
+// two sources for one task (two languages, or two spellings) refuse that cell alone, as does a
+// source that is a link leading out of the contestant's folder (its text would come back in the
+// compiler's messages).
 //
 // Names are matched without regard to case, and a program may end in ".exe". Entries of
 // contestants/ whose names begin with "." are not contestants; neither are files and links that

@@ -1,5 +1,5 @@
 // Hostile sources: each one ends in compile-error within the compile's limits and reaches nothing
-// outside the box (no file of the contest, no file of the system that the box's user may not
+// outside the box, and a source that is a link out of its folder is not read at all (no file of the contest, no file of the system that the box's user may not
 // read). One grading of a contest of every row's contestant, as root and as an unprivileged user;
 // a row's "{contest}" stands for the contest folder's absolute path.
 #include "contest_cases.h"
@@ -53,6 +53,19 @@ const std::vector<HostileSource>& sources() {
     return rows;
 }
 
+// Sources that are links out of the contestant's folder: their text would come back in the
+// compiler's messages.
+struct LinkedSource {
+    const char* name;
+    const char* file;
+    const char* target;  // "{contest}" as above
+};
+
+const LinkedSource LinkedSources[] = {
+    {"LinkToJuryFile", "job.c", "{contest}/job/1.OUT"},
+    {"LinkToShadow", "job.cpp", "/etc/shadow"},
+};
+
 std::string withContest(std::string text, const std::string& contest) {
     for (size_t at; (at = text.find("{contest}")) != std::string::npos;) text.replace(at, 9, contest);
     return text;
@@ -97,6 +110,10 @@ TEST_P(HostileSources, EachEndsInCompileErrorAndTouchesNothingOutside) {
         fs::create_directories(contest / "contestants" / row.name);
         testsupport::writeFile(contest / "contestants" / row.name / row.file, withContest(row.text, contest.string()));
     }
+    for (const auto& link : LinkedSources) {
+        fs::create_directories(contest / "contestants" / link.name);
+        fs::create_symlink(withContest(link.target, contest.string()), contest / "contestants" / link.name / link.file);
+    }
     fs::path results = root / "results";
     if (unprivileged()) {
         fs::create_directory(results);
@@ -128,6 +145,14 @@ TEST_P(HostileSources, EachEndsInCompileErrorAndTouchesNothingOutside) {
         EXPECT_NE(found->second.firstDifference.find(row.said), std::string::npos) << found->second.firstDifference;
         EXPECT_EQ(found->second.firstDifference.find("root:"), std::string::npos);
         EXPECT_FALSE(fs::exists(results / "contestants" / row.name / "job" / "job.exe"));
+    }
+    for (const auto& link : LinkedSources) {
+        SCOPED_TRACE(link.name);
+        auto found = runs.find(RunKey{link.name, "job", 1});
+        ASSERT_NE(found, runs.end());
+        EXPECT_EQ(found->second.verdict, contest::Verdict::CompileError);
+        EXPECT_EQ(found->second.reason, std::string("sursa duce in afara folderului concurentului: ") + link.file);
+        EXPECT_EQ(found->second.firstDifference, "");
     }
     fs::remove_all(root);
 }
