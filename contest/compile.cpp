@@ -38,6 +38,9 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
+// The compiler's messages as the runner kept them: the first 64 KiB, whatever the flood after.
+std::string messagesPath(const CompileJob& job) { return job.directory + "/" + job.task + ".compile.txt"; }
+
 std::vector<std::string> settingsOf(const CompileJob& job, bool bringsProgram) {
     const CompileLimits& l = job.limits;
     std::vector<std::string> settings = {
@@ -52,6 +55,7 @@ std::vector<std::string> settingsOf(const CompileJob& job, bool bringsProgram) {
         "KIT_FILE_SIZE_MIB=" + number(l.programMib + 1),
         "KIT_PRIVATE_MIB=" + number(4L * l.programMib),
         "KIT_RUN_RECORD=",
+        "KIT_COMPILE_MESSAGES=" + absolute(messagesPath(job)),
     };
     return settings;
 }
@@ -88,8 +92,7 @@ Compiled compileSource(const CompileJob& job) {
     Ended ended = launch(compile);
     std::vector<std::string> lines = linesOf(ended.output);
     std::string last = lines.empty() ? std::string() : lines.back();
-    if (!lines.empty()) lines.pop_back();
-    for (const auto& line : lines) compiled.messages += line + "\n";
+    compiled.messages = readWhole(messagesPath(job));
     const std::string failed = "Compilare esuata: ";
     if (ended.startError == 0 && ended.exitStatus == 0 && last == "Compilare reusita.") {
         if (!bringsProgram) writeScript(job);

@@ -7,8 +7,9 @@
 //   KIT_COMPILE_PROCESSES    64     processes at once
 //   KIT_COMPILE_PROGRAM_MIB  64     the largest program (and any file the compiler writes)
 //
-// The box's private space is four times the program's bound. The program goes into the cell's
-// contest directory as "<task>.exe"; an interpreted language's is its source behind the "#!"
+// The box's private space is four times the program's bound. The compiler's first 64 KiB of
+// messages, made safe, stay in the cell's contest directory as "<task>.compile.txt"; the program
+// goes there as "<task>.exe"; an interpreted language's is its source behind the "#!"
 // line (languages.h), once the source has passed its check.
 #pragma once
 

@@ -1,5 +1,6 @@
 #include "compile.h"
 
+#include "display.h"
 #include "failure.h"
 
 #include <cerrno>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr const char* CopyingTheSource = "copierea sursei in directorul privat";
 constexpr const char* PlacingTheProgram = "scrierea programului compilat";
+constexpr const char* WritingTheMessages = "scrierea mesajelor compilatorului";
 
 // Copies up to limit + 1 bytes; 0 or the errno.
 int copyAtMost(int from, int to, uint64_t limit, uint64_t& copied) {
@@ -90,6 +92,24 @@ std::string bringBackProgram(const CompileSettings& compile, int directory) {
         return tooLarge;
     }
     return {};
+}
+
+void keepMessages(const CompileSettings& compile, const std::string& kept) {
+    if (compile.messages.empty()) return;
+    std::string text = kit::relayedText(kept);
+    int to = ::open(compile.messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (to < 0) kitFailed(WritingTheMessages, errno);
+    for (size_t done = 0; done < text.size();) {
+        ssize_t written = ::write(to, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) {
+            int err = errno;
+            ::close(to);
+            kitFailed(WritingTheMessages, err);
+        }
+        done += static_cast<size_t>(written);
+    }
+    if (::close(to) != 0) kitFailed(WritingTheMessages, errno);
 }
 
 int64_t compileTicks(const CompileSettings& compile) {

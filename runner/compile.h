@@ -27,6 +27,9 @@ void copySourceIntoBox(const CompileSettings& compile, int directory, bool asBox
 // Copies the program the compiler wrote to its file outside; "" or why it did not come back.
 std::string bringBackProgram(const CompileSettings& compile, int directory);
 
+// Writes the compiler's messages, made safe, to KIT_COMPILE_MESSAGES's file when one is named.
+void keepMessages(const CompileSettings& compile, const std::string& kept);
+
 // The tick count of the compile's wall time.
 int64_t compileTicks(const CompileSettings& compile);
 

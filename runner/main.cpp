@@ -372,6 +372,7 @@ int compileInBox(const Settings& settings, const kit::Arguments& args, BoxCpu& c
     GroupFacts group = place.cgroup.facts();
     std::string failure = compileFailure(settings, watched, ended, group, privateFull, place);
     clearAway(place);
+    keepMessages(settings.compile, output.kept());
     output.show();
     if (!failure.empty()) {
         kit::sayLine("Compilare esuata: " + failure + ".");

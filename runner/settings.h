@@ -28,6 +28,7 @@
 //   KIT_COMPILE_PROGRAM  (needed with OUTPUT)  the file that gets it
 //   KIT_COMPILE_SECONDS  60        wall time of the compile
 //   KIT_PROGRAM_MIB      64        the largest program brought back
+//   KIT_COMPILE_MESSAGES (none)    a file that gets the compiler's kept messages, made safe, as shown
 // A compile takes the limits above as they are set; grade-contest sets its own.
 //
 // A value that is not a whole number in range is refused with one line (exit status 64), as is
@@ -63,6 +64,7 @@ struct CompileSettings {
     std::string program;
     int seconds = 60;
     uint64_t programBytes = 64ULL << 20;
+    std::string messages;  // empty: none
     bool active() const { return !source.empty(); }
 };
 

@@ -41,7 +41,7 @@ const std::vector<HostileSource>& sources() {
         {"EndlessTemplate", "job.cpp",
          "template <int N> struct R { static const int v = R<N + 1>::v; };\nint main() { return R<0>::v; }\n", ""},
         {"HugeArray", "job.c", "char a[1u << 31] = {1};\nint main(void) { return a[7]; }\n", ""},
-        {"MessageFlood", "job.cpp", messageFlood(), "stray"},
+        {"MessageFlood", "job.cpp", messageFlood(), "job.cpp:1:1: error: stray"},  // the first lines kept
         {"PragmaDependency", "job.c", "#pragma GCC dependency \"{contest}/job/1.OUT\"\nint main(void) { return 0; }\n",
          ""},
         {"IncbinJuryFile", "job.c",
