@@ -156,6 +156,35 @@ void probeCompilersFor(const KitPrograms& kit, const Contest& contest, const std
     writeWhole(results + "/compilers.txt", probeCompilers(kit.runner(), used, results));
 }
 
+// The words of a command line, as one line.
+std::string joinedWords(const std::vector<std::string>& words) {
+    std::string text;
+    for (const auto& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+// The languages a contestant may hand in sources in: their endings, commands and the compilers'
+// versions as the box starts them, for the contestants' information before the contest.
+int showLanguages(const CommandLine& line) {
+    std::string problem;
+    Languages languages = line.contest.empty() ? builtInLanguages() : languagesOf(absolute(line.contest), problem);
+    if (!problem.empty()) refuse(problem);
+    std::string scratch = newTemporaryFolder("grade-contest-languages");
+    markScratch(scratch);
+    std::string runner = programFolder() + "/runner";
+    for (const auto& language : languages) {
+        std::string version = compilerVersion(runner, language, scratch);
+        std::string text = language.name + ": " + joinedWords(language.extensions) + "\n" +
+                           "  compilare: " + joinedWords(language.compileWords("job")) + "\n" +
+                           "  rulare: " + (language.interpreted() ? joinedWords(language.run) + " job" + language.boxEnding
+                                                                   : std::string("programul compilat")) + "\n" +
+                           "  versiune: " + (version.empty() ? std::string("(nu porneste in cutie)") : escaped(version)) + "\n";
+        kit::say(text);
+    }
+    removeAll(scratch);
+    return 0;
+}
+
 int plan(const CommandLine& line) {
     Contest contest = contestOf(line);
     tellUnused(contest);
@@ -379,6 +408,7 @@ int main(int argc, char** argv) {
     CommandLine line = readCommandLine(argc, argv);
     switch (line.mode) {
     case Mode::Plan: return plan(line);
+    case Mode::Languages: return showLanguages(line);
     case Mode::Cell: return gradeOneCell(line);
     case Mode::Finish: return finish(line);
     case Mode::Compare: return compareResults(line.contest, line.results);
