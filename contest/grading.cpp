@@ -154,7 +154,8 @@ std::string now() {
 }
 
 GradingFacts factsOf(const Grading& grading) {
-    return {grading.contest.folder, now(), kit::TimeLimitMs, kit::TimeLimitTicks, memoryLimitMib()};
+    return {grading.contest.folder, now(), kit::TimeLimitMs, kit::TimeLimitTicks, memoryLimitMib(),
+            readWhole(grading.results + "/compilers.txt")};
 }
 
 }  // namespace

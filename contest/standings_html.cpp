@@ -249,6 +249,13 @@ std::string gradingFacts(const Table& table, const GradingFacts& facts) {
         }
         out += "<p class=\"facts\">Limits of each run: " + limits + "</p>\n";
     }
+    std::string compilers;
+    for (size_t start = 0; start < facts.compilers.size();) {
+        size_t end = std::min(facts.compilers.find('\n', start), facts.compilers.size());
+        compilers += (compilers.empty() ? "" : std::string(Dot)) + safe(facts.compilers.substr(start, end - start));
+        start = end + 1;
+    }
+    if (!compilers.empty()) out += "<p class=\"facts\">Compilers: " + compilers + "</p>\n";
     return out;
 }
 
