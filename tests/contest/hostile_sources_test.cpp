@@ -85,6 +85,10 @@ std::set<std::string> entriesOf(const fs::path& folder) {
 class HostileSources : public testing::TestWithParam<bool> {
 protected:
     bool unprivileged() const { return GetParam(); }
+    void TearDown() override {
+        if (!root_.empty()) fs::remove_all(root_);
+    }
+    fs::path root_;  // removed however the test ends
 };
 
 TEST_P(HostileSources, EachEndsInCompileErrorAndTouchesNothingOutside) {
@@ -96,6 +100,7 @@ TEST_P(HostileSources, EachEndsInCompileErrorAndTouchesNothingOutside) {
     char pattern[] = "/tmp/kit-hostile-sources-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     fs::path root = pattern;
+    root_ = root;
     ::chmod(root.c_str(), 0755);
     fs::path bin = root / "bin";
     fs::create_directory(bin);
@@ -154,7 +159,6 @@ TEST_P(HostileSources, EachEndsInCompileErrorAndTouchesNothingOutside) {
         EXPECT_EQ(found->second.reason, std::string("sursa duce in afara folderului concurentului: ") + link.file);
         EXPECT_EQ(found->second.firstDifference, "");
     }
-    fs::remove_all(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compile, HostileSources, testing::Values(false, true),
