@@ -169,7 +169,7 @@ void startDirectory(const KitPrograms& kit, const CellJob& job) {
     linkOrCopy(kit.checker(*job.task), job.directory + "/eval.exe");
     writeWhole(job.directory + "/" + Sheet, job.task->header + "\r\n");
     writeWhole(job.directory + "/" + Log, "");
-    if (!job.program.empty()) makeSymbolicLink(absolute(job.program), job.directory + "/" + job.task->name + ".exe");
+    if (!job.program.empty() && job.language == nullptr) makeSymbolicLink(absolute(job.program), job.directory + "/" + job.task->name + ".exe");
 }
 
 void stageTest(const CellJob& job, const TestFiles& test) {
@@ -196,7 +196,9 @@ GradedTest gradeTest(const KitPrograms& kit, const CellJob& job, const TestFiles
     launchRunner.program = kit.runner();
     launchRunner.arguments = {"runner", job.task->name + ".exe", digit, job.sheetName, digit};
     launchRunner.directory = job.directory;
-    launchRunner.settings = {"KIT_TASK=" + job.task->name, "KIT_RUN_RECORD=" + job.recordPath};
+    // A run, never a compile, whatever the caller's environment holds.
+    launchRunner.settings = {"KIT_TASK=" + job.task->name, "KIT_RUN_RECORD=" + job.recordPath,
+                             "KIT_COMPILE_SOURCE="};
     // The runner pinned to the CPU is told it too, so that its box takes that CPU and no other.
     if (job.cpu >= 0) launchRunner.settings.push_back("KIT_CPU=" + kit::formatInteger(job.cpu));
     launchRunner.cpu = job.cpu;
@@ -225,12 +227,59 @@ void shift(Span& span, long by) {
     span.end += by;
 }
 
+// The compile of the cell's source: the program in place, or what every test of the cell gets.
+Compiled compileOf(const KitPrograms& kit, const CellJob& job) {
+    Compiled compiled;
+    if (!job.refusal.empty()) {
+        compiled.reason = job.refusal;
+        return compiled;
+    }
+    if (job.language == nullptr || job.program.empty()) {
+        compiled.program = true;
+        return compiled;
+    }
+    RunInProgress inProgress;
+    CompileJob compile;
+    compile.runner = kit.runner();
+    compile.language = job.language;
+    compile.source = job.program;
+    compile.task = job.task->name;
+    compile.directory = job.directory;
+    compile.cpu = job.cpu;
+    compile.limits = job.compileLimits;
+    return compileSource(compile);
+}
+
+GradedTest notCompiled(const Compiled& compiled, const TestFiles& test) {
+    GradedTest graded;
+    graded.result.test = test.digit;
+    if (compiled.kitFailed) {
+        graded.kitFailed = true;
+        graded.kitProblem = compiled.kitProblem;
+        graded.result.verdict = Verdict::KitFailure;
+        graded.result.endedBy = kit::EndedByKitFailure;
+        graded.result.reason = compiled.kitProblem;
+        return graded;
+    }
+    graded.result.verdict = Verdict::CompileError;
+    graded.result.reason = compiled.reason;
+    graded.result.firstDifference = compilerFirstLines(compiled);
+    return graded;
+}
+
 }  // namespace
 
 std::vector<GradedTest> gradeCell(const KitPrograms& kit, const CellJob& job, const CellHooks& hooks) {
     startDirectory(kit, job);
+    Compiled compiled = compileOf(kit, job);
     std::vector<GradedTest> tests;
     for (const auto& test : job.tests) {
+        if (!compiled.program) {
+            if (hooks.before) hooks.before(test);
+            tests.push_back(notCompiled(compiled, test));
+            if (hooks.after) hooks.after(tests.back());
+            continue;
+        }
         if (hooks.before) hooks.before(test);
         tests.push_back(gradeTest(kit, job, test));
         if (hooks.after) hooks.after(tests.back());
@@ -243,6 +292,11 @@ std::string aloneDirectory(const CellJob& job) { return job.directory + ".alone"
 GradedTest gradeAlone(const KitPrograms& kit, const CellJob& job, size_t i) {
     CellJob alone = job;
     alone.directory = aloneDirectory(job);
+    // The program compiled for the cell, not compiled again (a compile the kit failed on is).
+    if (job.language != nullptr && exists(job.directory + "/" + job.task->name + ".exe")) {
+        alone.program = job.directory + "/" + job.task->name + ".exe";
+        alone.language = nullptr;
+    }
     markScratch(alone.directory);
     alone.tests = {job.tests[i]};
     alone.showOutput = false;

@@ -1,6 +1,10 @@
 // Grading one cell: one contestant's program on every test of one task, in order, in a contest
 // directory of its own, through the kit's runner and the task's checker.
 //
+// A source is compiled first, once, in the box (compile.h), its program put in the directory as
+// "<task>.exe"; one that gives no program, and a refused cell, get compile-error on every test
+// and no run.
+//
 // The contest directory starts with the checker as "eval.exe", "borderou.rez" holding the task's
 // header line, an empty "log.txt", and the program as "<task>.exe", a symbolic link: the runner
 // then gets a plain name that its command-line rule cannot split, whatever the program's path.
@@ -13,6 +17,7 @@
 // and its own line). Nothing the contestant prints is looked at for either.
 #pragma once
 
+#include "compile.h"
 #include "layout.h"
 #include "results.h"
 
@@ -51,7 +56,10 @@ struct KitPrograms {
 struct CellJob {
     const TaskKind* task = nullptr;
     std::string sheetName;    // the contestant's name as the checker gets it
-    std::string program;      // the program's path; "" when not submitted
+    std::string program;      // the program's (or the source's) path; "" when not submitted
+    const Language* language = nullptr;  // the program is a source in this language
+    std::string refusal;      // the cell is refused (two sources): compile-error with this reason
+    CompileLimits compileLimits;
     std::vector<TestFiles> tests;
     std::string directory;    // the contest directory, made afresh
     std::string recordPath;   // where the runner writes its run record

@@ -16,6 +16,7 @@ const char Synopsis[] =
     "          (moduri interne: --plan CONCURS [--tasks ..] [--only ..] | --cell CONCURS REZULTATE CONCURENT PROBA\n"
     "           | --finish CONCURS REZULTATE [--tasks ..] [--only ..])\n"
     "       grade-contest --compare REZULTATE-VECHI REZULTATE-NOI\n"
+    "       grade-contest --languages [CONCURS]\n"
     "       (dupa -- toate cuvintele sunt foldere, nu optiuni)\n";
 
 [[noreturn]] void refuse(const std::string& why) {
@@ -45,6 +46,7 @@ size_t positionalsOf(Mode mode) {
     case Mode::Compare: return 2;
     case Mode::Resume: return 1;
     case Mode::Regrade: return 1;
+    case Mode::Languages: return 1;  // or none
     }
     return 1;
 }
@@ -71,13 +73,14 @@ CommandLine readCommandLine(int argc, char** argv) {
             kit::say(Synopsis);
             kit::stopProgram(0);
         } else if (word == "--plan" || word == "--cell" || word == "--finish" || word == "--compare" ||
-                   word == "--resume" || word == "--regrade") {
+                   word == "--resume" || word == "--regrade" || word == "--languages") {
             if (line.mode != Mode::Local || i != 1) refuse("modul " + word + " vine primul, o singura data");
             line.mode = word == "--plan"      ? Mode::Plan
                         : word == "--cell"    ? Mode::Cell
                         : word == "--finish"  ? Mode::Finish
                         : word == "--resume"  ? Mode::Resume
                         : word == "--regrade" ? Mode::Regrade
+                        : word == "--languages" ? Mode::Languages
                                               : Mode::Compare;
         } else if (word == "-o") {
             line.results = value();
@@ -100,6 +103,14 @@ CommandLine readCommandLine(int argc, char** argv) {
         } else {
             positionals.push_back(word);
         }
+    }
+    // The languages of a contest folder, or the built-in ones.
+    if (line.mode == Mode::Languages) {
+        if (positionals.size() > 1 || !line.results.empty() || line.workers != 0 || line.maxWaitPercent >= 0 ||
+            !line.tasks.empty() || !line.only.empty())
+            refuse("--languages ia cel mult folderul concursului");
+        if (!positionals.empty()) line.contest = positionals[0];
+        return line;
     }
     if (positionals.size() != positionalsOf(line.mode)) refuse("numar gresit de argumente");
     bool local = line.mode == Mode::Local;

@@ -6,7 +6,7 @@
 
 namespace contest {
 
-enum class Mode { Local, Plan, Cell, Finish, Compare, Resume, Regrade };
+enum class Mode { Local, Plan, Cell, Finish, Compare, Resume, Regrade, Languages };
 
 struct CommandLine {
     Mode mode = Mode::Local;

@@ -121,6 +121,10 @@ void makeSymbolicLink(const std::string& target, const std::string& link) {
     if (::symlink(target.c_str(), link.c_str()) != 0) failedOn(link, errno, kit::Operation::ChangeEntry);
 }
 
+void makeRunnable(const std::string& path) {
+    if (::chmod(path.c_str(), 0755) != 0) failedOn(path, errno, kit::Operation::ChangeEntry);
+}
+
 void makeDirectory(const std::string& path) {
     if (::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return;
     int err = errno;

@@ -25,6 +25,8 @@ void copyFile(const std::string& from, const std::string& to);
 // A hard link when the two lie on one file system, else a copy.
 void linkOrCopy(const std::string& from, const std::string& to);
 void makeSymbolicLink(const std::string& target, const std::string& link);
+// Mode 0755: anyone may read and run the file.
+void makeRunnable(const std::string& path);
 // Makes the folder; one that exists already is fine.
 void makeDirectory(const std::string& path);
 // Removes the entry and everything below it; a missing one is fine. A scratch folder removed so

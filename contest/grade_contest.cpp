@@ -47,6 +47,7 @@
 #include "stop.h"
 #include "stopping.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +133,56 @@ void checkJury(const KitPrograms& kit, const Contest& contest) {
 // the standings are.
 void showStandingsOnATerminal(const std::string& results) {
     if (::isatty(STDOUT_FILENO) == 1) kit::say(readWhole(results + "/standings.txt") + "\n");
+}
+
+// The languages that some contestant's entry is a source in, in the table's order.
+std::vector<const Language*> languagesUsed(const Contest& contest) {
+    std::vector<const Language*> used;
+    for (const auto& language : contest.languages) {
+        for (const auto& contestant : contest.contestants) {
+            bool uses = false;
+            for (const auto& program : contestant.programs) uses = uses || languageOfSource(contest.languages, program) == &language;
+            if (uses && std::find(used.begin(), used.end(), &language) == used.end()) used.push_back(&language);
+        }
+    }
+    return used;
+}
+
+// Every compiler the contest needs started in the box before any cell; their versions in
+// RESULTS/compilers.txt (none when no source is handed in).
+void probeCompilersFor(const KitPrograms& kit, const Contest& contest, const std::string& results) {
+    std::vector<const Language*> used = languagesUsed(contest);
+    if (used.empty()) return;
+    writeWhole(results + "/compilers.txt", probeCompilers(kit.runner(), used, results));
+}
+
+// The words of a command line, as one line.
+std::string joinedWords(const std::vector<std::string>& words) {
+    std::string text;
+    for (const auto& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+// The languages a contestant may hand in sources in: their endings, commands and the compilers'
+// versions as the box starts them, for the contestants' information before the contest.
+int showLanguages(const CommandLine& line) {
+    std::string problem;
+    Languages languages = line.contest.empty() ? builtInLanguages() : languagesOf(absolute(line.contest), problem);
+    if (!problem.empty()) refuse(problem);
+    std::string scratch = newTemporaryFolder("grade-contest-languages");
+    markScratch(scratch);
+    std::string runner = programFolder() + "/runner";
+    for (const auto& language : languages) {
+        std::string version = compilerVersion(runner, language, scratch);
+        std::string text = language.name + ": " + joinedWords(language.extensions) + "\n" +
+                           "  compilare: " + joinedWords(language.compileWords("job")) + "\n" +
+                           "  rulare: " + (language.interpreted() ? joinedWords(language.run) + " job" + language.boxEnding
+                                                                   : std::string("programul compilat")) + "\n" +
+                           "  versiune: " + (version.empty() ? std::string("(nu porneste in cutie)") : escaped(version)) + "\n";
+        kit::say(text);
+    }
+    removeAll(scratch);
+    return 0;
 }
 
 int plan(const CommandLine& line) {
@@ -230,6 +281,7 @@ int gradeHere(const CommandLine& line, const std::vector<std::string>& command) 
     std::vector<int> cpus = workersOf(line.workers);
     checkJury(kit, contest);
     std::string results = freshResults(line.results, contest.folder);
+    probeCompilersFor(kit, contest, results);
     Grading grading{contest, withCheckersIn(kit, contest, results), results, maxWaitOf(line)};
     writeBegun(grading.results, {command, contest.folder, line.tasks, line.only, grading.maxWaitPercent, digestOf(contest)});
     std::vector<Cell> cells = planOf(contest);
@@ -323,6 +375,7 @@ int submitGrading(const SlurmLine& slurm) {
     KitPrograms kit = kitFor(contest);
     checkJury(kit, contest);
     std::string results = freshResults(slurm.line.results, contest.folder);
+    probeCompilersFor(kit, contest, results);
     withCheckersIn(kit, contest, results);
     SlurmRequest request{contest.folder, results, selectionOf(slurm.line),
                          slurm.partition, slurm.account, planOf(contest).size(), slurm.cellsPerTask, 0};
@@ -355,6 +408,7 @@ int main(int argc, char** argv) {
     CommandLine line = readCommandLine(argc, argv);
     switch (line.mode) {
     case Mode::Plan: return plan(line);
+    case Mode::Languages: return showLanguages(line);
     case Mode::Cell: return gradeOneCell(line);
     case Mode::Finish: return finish(line);
     case Mode::Compare: return compareResults(line.contest, line.results);

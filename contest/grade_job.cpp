@@ -13,6 +13,11 @@
 // shown as it is. A test whose program could not be started is shown as not run, 0 points. At
 // the end come the score sheet and the total of "PUNCTAJ.TXT".
 //
+// A program whose name ends as a source of a built-in language (languages.h: ".c", ".cpp", ".py"
+// ...) is compiled first, in the box, as grade-contest compiles it (compile.h, its KIT_COMPILE_*
+// limits); one that gives no program gets the line "Eroare de compilare: <reason>" with the
+// compiler's first lines, and every test is compile-error, 0 points.
+//
 // runner and eval are taken from the folder that holds this program (build/bin).
 //
 // Exit status: 0 when every test was graded (a program that could not be started included);
@@ -27,6 +32,7 @@
 #include "numbers.h"
 #include "stop.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -97,11 +103,25 @@ std::string contestDirectory(const std::string& named) {
 
 void showTest(const TestFiles& test) { kit::say("=== Testul " + kit::formatInteger(test.digit) + " ===\n"); }
 
-void showOutcome(const GradedTest& graded, bool& kitFailed) {
+// The reason on its line, then each of the compiler's first lines, every one escaped.
+void showCompileError(const RunResult& run) {
+    kit::say("Eroare de compilare: " + escaped(run.reason) + "\n");
+    const std::string& lines = run.firstDifference;
+    for (size_t start = 0; start < lines.size();) {
+        size_t end = std::min(lines.find('\n', start), lines.size());
+        kit::say("  " + escaped(lines.substr(start, end - start)) + "\n");
+        start = end + 1;
+    }
+}
+
+void showOutcome(const GradedTest& graded, int firstTest, bool& kitFailed) {
     std::string digit = kit::formatInteger(graded.result.test);
     if (graded.kitFailed) {
         kit::say("Testul " + digit + ": eroare a trusei, " + escaped(graded.kitProblem) + "\n");
         kitFailed = true;
+    } else if (graded.result.verdict == Verdict::CompileError) {
+        if (graded.result.test == firstTest) showCompileError(graded.result);
+        kit::say("Testul " + digit + ": eroare de compilare - 0 puncte\n");
     } else if (graded.result.verdict == Verdict::NotStarted) {
         kit::say("Testul " + digit + ": nerulat, programul nu a putut fi pornit - 0 puncte\n");
     }
@@ -129,13 +149,15 @@ int main(int argc, char** argv) {
     job.task = taskNamed("job");
     job.sheetName = request.name;
     job.program = request.program;
+    job.language = languageOfSource(builtInLanguages(), request.program);
+    job.compileLimits = compileLimitsFromEnvironment();
     job.tests = tests;
     job.directory = contestDirectory(request.directory);
     std::string records = newTemporaryFolder("grade-job-record");
     job.recordPath = records + "/run-record";
     job.showOutput = true;
     bool kitFailed = false;
-    CellHooks hooks{showTest, [&](const GradedTest& graded) { showOutcome(graded, kitFailed); }};
+    CellHooks hooks{showTest, [&](const GradedTest& graded) { showOutcome(graded, tests.front().digit, kitFailed); }};
     gradeCell(kit, job, hooks);
     removeAll(records);
 

@@ -44,6 +44,9 @@ CellJob jobOf(const Grading& grading, const Cell& cell, int cpu) {
     job.task = task.kind;
     job.sheetName = sheetNameOf(contestant.name);
     job.program = contestant.programs[cell.task];
+    job.refusal = contestant.refusals[cell.task];
+    job.language = languageOfSource(grading.contest.languages, job.program);
+    job.compileLimits = grading.compileLimits;
     job.tests = task.tests;
     job.directory = cellFolder(grading, cell);
     job.recordPath = job.directory + ".record";
@@ -151,7 +154,8 @@ std::string now() {
 }
 
 GradingFacts factsOf(const Grading& grading) {
-    return {grading.contest.folder, now(), kit::TimeLimitMs, kit::TimeLimitTicks, memoryLimitMib()};
+    return {grading.contest.folder, now(), kit::TimeLimitMs, kit::TimeLimitTicks, memoryLimitMib(),
+            readWhole(grading.results + "/compilers.txt")};
 }
 
 }  // namespace
@@ -238,7 +242,9 @@ std::string boxProblem(const Grading& grading) {
 }
 
 bool loadMayHaveChanged(const RunResult& run, int maxWaitPercent) {
-    if (run.verdict == Verdict::NotSubmitted || run.verdict == Verdict::NotStarted) return false;
+    if (run.verdict == Verdict::NotSubmitted || run.verdict == Verdict::NotStarted ||
+        run.verdict == Verdict::CompileError)
+        return false;
     if (run.verdict == Verdict::TimeOut || run.endedBy == "time-out") return true;
     if (run.wallMs * 10 >= LimitMs * 9 || run.ticks * 10 >= 37 * 9) return true;
     if (run.waitMs >= 0) return keptFromItsCpu(run, maxWaitPercent);

@@ -33,6 +33,7 @@ struct Grading {
     KitPrograms kit;
     std::string results;  // an absolute path
     int maxWaitPercent = DefaultMaxWaitPercent;
+    CompileLimits compileLimits = compileLimitsFromEnvironment();
 };
 
 // The cell's contest directory, "RESULTS/contestants/<contestant>/<task>"; its record is that

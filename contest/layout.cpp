@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <dirent.h>
+#include <filesystem>
 #include <map>
 #include <sys/stat.h>
 
@@ -86,6 +87,52 @@ std::string programFor(const std::string& folder, const std::string& task) {
         if (auto found = kit::findFile(folder + "/" + name)) return *found;
     }
     return {};
+}
+
+// The task's sources in the folder, every spelling of every language's ending.
+std::vector<std::string> sourcesFor(const std::string& folder, const std::string& task, const Languages& languages) {
+    std::vector<std::string> sources;
+    for (const auto& language : languages) {
+        for (const auto& ending : language.extensions) {
+            for (const auto& path : kit::allSpellings(folder + "/" + task + ending)) {
+                struct stat st {};
+                if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) sources.push_back(path);
+            }
+        }
+    }
+    std::sort(sources.begin(), sources.end());
+    return sources;
+}
+
+// The path as the file system resolves it, links and ".." (as written when it cannot).
+std::string wherePathLeads(const std::string& path) {
+    std::error_code error;
+    auto whole = std::filesystem::weakly_canonical(std::filesystem::absolute(path), error);
+    return error ? path : whole.string();
+}
+
+// The task's entry of the contestant: its one source, else its program; two sources refuse it.
+void takeEntry(const std::string& folder, const std::string& task, const Languages& languages, Contestant& contestant,
+               std::vector<std::string>& unused) {
+    std::vector<std::string> sources = sourcesFor(folder, task, languages);
+    std::string program = programFor(folder, task);
+    std::string refusal;
+    if (sources.size() > 1) {
+        refusal = "doua surse:";
+        for (const auto& source : sources) refusal += " " + source.substr(source.rfind('/') + 1);
+    }
+    // A source's text comes back in the compiler's messages: one that leads out of the
+    // contestant's folder (a link to a jury's or the system's file) is not read.
+    std::string own = wherePathLeads(folder) + "/";
+    if (sources.size() == 1 && wherePathLeads(sources.front()).rfind(own, 0) != 0) {
+        refusal = "sursa duce in afara folderului concurentului: " + sources.front().substr(sources.front().rfind('/') + 1);
+    }
+    if (!sources.empty() && !program.empty()) {
+        unused.push_back(program + ": se compileaza in locul lui sursa " +
+                         (sources.size() > 1 ? std::string("probei ") + task : sources.front()));
+    }
+    contestant.programs.push_back(sources.size() == 1 ? sources.front() : sources.empty() ? program : std::string());
+    contestant.refusals.push_back(refusal);
 }
 
 // Why an entry that should be a folder is none.
@@ -175,10 +222,11 @@ bool readContestants(Contest& contest, const Selection& selection, std::string& 
             continue;
         }
         if (!wanted(selection.contestants, name)) continue;
-        Contestant contestant{name, {}};
+        Contestant contestant{name, {}, {}};
         for (const auto& task : contest.tasks) {
-            contestant.programs.push_back(programFor(own, task.kind->name));
-            tellUnusedPrograms(own, task.kind->name, contestant.programs.back(), contest.unused);
+            takeEntry(own, task.kind->name, contest.languages, contestant, contest.unused);
+            std::string program = programFor(own, task.kind->name);
+            tellUnusedPrograms(own, task.kind->name, program, contest.unused);
         }
         contest.contestants.push_back(std::move(contestant));
     }
@@ -229,6 +277,8 @@ Contest readContest(const std::string& folder, const Selection& selection, std::
         problem = "folderul concursului nu exista: " + folder;
         return {};
     }
+    contest.languages = languagesOf(folder, problem);
+    if (!problem.empty()) return {};
     if (!readTasks(contest, selection, problem) || !readContestants(contest, selection, problem)) return {};
     return contest;
 }

@@ -3,6 +3,13 @@
 //
 //   CONTEST/job/1.in, CONTEST/job/1.OUT, ...        a test is a digit k with both k.in and k.OUT
 //   CONTEST/contestants/Ana/job (or JOB.EXE, ...)   Ana's program for the job task
+//   CONTEST/contestants/Ana/job.cpp (or JOB.C, ...)  or her source, in a language of languages.h
+//   CONTEST/languages.yaml                          the languages changed or added (languages.h)
+//
+// A source is graded in place of a program of the same task, which is then told as not taken;
+// two sources for one task (two languages, or two spellings) refuse that cell alone, as does a
+// source that is a link leading out of the contestant's folder (its text would come back in the
+// compiler's messages).
 //
 // Names are matched without regard to case, and a program may end in ".exe". Entries of
 // contestants/ whose names begin with "." are not contestants; neither are files and links that
@@ -11,6 +18,7 @@
 // aside.
 #pragma once
 
+#include "languages.h"
 #include "tasks.h"
 
 #include <string>
@@ -33,11 +41,13 @@ struct TaskFolder {
 struct Contestant {
     std::string name;
     std::vector<std::string> programs;  // one per task of the contest, "" when not submitted
+    std::vector<std::string> refusals;  // one per task: why its cell is refused ("" for none)
 };
 
 struct Contest {
     std::string folder;
     std::vector<TaskFolder> tasks;
+    Languages languages;
     std::vector<Contestant> contestants;  // in byte order of their names
     std::vector<std::string> unused;      // every entry not taken: "<path>: <why>", one a line
 };

@@ -29,7 +29,7 @@ namespace contest {
 
 namespace {
 
-constexpr std::array<std::pair<Verdict, std::string_view>, 8> VerdictWords{{
+constexpr std::array<std::pair<Verdict, std::string_view>, 9> VerdictWords{{
     {Verdict::Correct, "correct"},
     {Verdict::Wrong, "wrong"},
     {Verdict::Absent, "absent"},
@@ -38,6 +38,7 @@ constexpr std::array<std::pair<Verdict, std::string_view>, 8> VerdictWords{{
     {Verdict::NotStarted, "not-started"},
     {Verdict::KitFailure, "kit-failure"},
     {Verdict::NotGraded, "not-graded"},
+    {Verdict::CompileError, "compile-error"},
 }};
 
 constexpr std::array<std::string_view, 14> Columns{

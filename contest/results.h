@@ -16,6 +16,8 @@ enum class Verdict {
     NotStarted,    // "not-started": the program could not be started
     KitFailure,    // "kit-failure": the kit failed on the run, alone too; the contestant is not to blame
     NotGraded,     // "not-graded": the cell has no record (the grading was stopped, or never reached it)
+    CompileError,  // "compile-error": the source gave no program (its reason in reason, the compiler's
+                   // first lines in firstDifference)
 };
 
 struct RunResult {
@@ -32,8 +34,10 @@ struct RunResult {
     std::string endedBy;           // the run record's ended-by ("itself", "time-out", "memory", ...)
     bool confirmedAlone = false;   // graded again alone after the parallel pass; this result stands
     bool unconfirmed = false;      // graded again alone, but every such run was itself disturbed
-    std::string reason;            // why the program did not start, or what the kit failed on
-    std::string firstDifference;   // for a wrong answer: the checker's "Tu:" and "OK:" lines, as text
+    std::string reason;            // why the program did not start, what the kit failed on, or why the
+                                   // source gave no program
+    std::string firstDifference;   // for a wrong answer: the checker's "Tu:" and "OK:" lines, as text;
+                                   // for a compile-error: the compiler's first lines
 };
 
 // Every run of a contest, in the order contestant, task, test.

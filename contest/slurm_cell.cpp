@@ -128,8 +128,11 @@ bool holdToFrozenPlan(Contest& contest, const std::string& results, std::string&
             problem = "concurentul " + escaped(name) + " din planul notarii nu mai este in concurs";
             return false;
         }
-        Contestant kept{found->name, {}};
-        for (size_t t : taskIndices) kept.programs.push_back(found->programs[t]);
+        Contestant kept{found->name, {}, {}};
+        for (size_t t : taskIndices) {
+            kept.programs.push_back(found->programs[t]);
+            kept.refusals.push_back(found->refusals[t]);
+        }
         contestants.push_back(kept);
     }
     contest.tasks = tasks;

@@ -20,6 +20,7 @@ struct GradingFacts {
     long timeLimitMs = 0;    // the limits of every run of every task
     int timeLimitTicks = 0;
     long memoryLimitMib = 0;
+    std::string compilers;   // RESULTS/compilers.txt: "<language>: <version>" a line
 };
 
 // Writes results.csv, standings.csv, standings.txt and standings.html into the existing folder

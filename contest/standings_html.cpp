@@ -18,7 +18,8 @@ constexpr std::string_view Style = R"(
         --absent: #8a5a00; --absent-bg: #fff3c4; --time-out: #6639ba; --time-out-bg: #ede6ff;
         --not-submitted: #59636e; --not-submitted-bg: #eef1f4;
         --not-started: #3d444d; --not-started-bg: #dde1e6;
-        --kit-failure: #0b5cad; --kit-failure-bg: #dbeafe; --not-graded: #8c959f; --not-graded-bg: #ffffff; }
+        --kit-failure: #0b5cad; --kit-failure-bg: #dbeafe;
+        --compile-error: #9a3412; --compile-error-bg: #ffedd5; --not-graded: #8c959f; --not-graded-bg: #ffffff; }
 * { box-sizing: border-box; }
 body { margin: 0; padding: 24px 32px 48px; color: var(--ink); background: #fff;
        font: 15px/1.45 system-ui, -apple-system, "Segoe UI", "DejaVu Sans", sans-serif; }
@@ -53,6 +54,7 @@ details[open] > summary { background: var(--hover); border-bottom: 1px solid var
 .dot.not-submitted { background: var(--not-submitted-bg); border: 1px solid var(--line); }
 .dot.not-started { background: var(--not-started); }
 .dot.kit-failure { background: var(--kit-failure); }
+.dot.compile-error { background: var(--compile-error); }
 .dot.not-graded { background: var(--not-graded-bg); border: 1px dashed var(--not-graded); }
 .incomplete { margin: 0 0 16px; padding: 8px 12px; border: 1px solid var(--wrong); color: var(--wrong);
               background: var(--wrong-bg); font-weight: 600; }
@@ -73,6 +75,7 @@ td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; }
 .verdict.not-submitted { color: var(--not-submitted); background: var(--not-submitted-bg); }
 .verdict.not-started { color: var(--not-started); background: var(--not-started-bg); }
 .verdict.kit-failure { color: var(--kit-failure); background: var(--kit-failure-bg); }
+.verdict.compile-error { color: var(--compile-error); background: var(--compile-error-bg); }
 .verdict.not-graded { color: var(--not-graded); background: var(--not-graded-bg); border: 1px dashed var(--not-graded); }
 .alone { display: inline-block; padding: 0 6px; border: 1px solid var(--muted); border-radius: 4px;
          font-size: 11px; color: var(--muted); white-space: nowrap; }
@@ -95,6 +98,7 @@ constexpr VerdictLook Looks[] = {
     {Verdict::NotStarted, "not started", "the program could not be started"},
     {Verdict::KitFailure, "kit failure", "the kit failed on the run, alone too: not the contestant's doing"},
     {Verdict::NotGraded, "not graded", "the grading stopped before this run: the standings are incomplete"},
+    {Verdict::CompileError, "compile error", "the source gave no program"},
 };
 
 std::string safe(std::string_view text) { return htmlEscaped(displayText(text)); }
@@ -245,6 +249,13 @@ std::string gradingFacts(const Table& table, const GradingFacts& facts) {
         }
         out += "<p class=\"facts\">Limits of each run: " + limits + "</p>\n";
     }
+    std::string compilers;
+    for (size_t start = 0; start < facts.compilers.size();) {
+        size_t end = std::min(facts.compilers.find('\n', start), facts.compilers.size());
+        compilers += (compilers.empty() ? "" : std::string(Dot)) + safe(facts.compilers.substr(start, end - start));
+        start = end + 1;
+    }
+    if (!compilers.empty()) out += "<p class=\"facts\">Compilers: " + compilers + "</p>\n";
     return out;
 }
 

@@ -140,13 +140,14 @@ Keeper::~Keeper() {
     if (signals_ >= 0) ::close(signals_);
 }
 
-void Keeper::arm() {
+void Keeper::arm(int64_t limitTicks) {
+    limitTicks_ = limitTicks;
     startMoment_ = kit::monotonicNanoseconds();
     clock_.armAt(startMoment_);
     timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
     if (timer_ < 0) kitFailed(SettingTheTimeLimit, errno);
     itimerspec when{};
-    when.it_value = kit::toTimespec(clock_.momentOfTick(TimeLimitTicks));
+    when.it_value = kit::toTimespec(clock_.momentOfTick(limitTicks_));
     if (::timerfd_settime(timer_, TFD_TIMER_ABSTIME, &when, nullptr) != 0) kitFailed(SettingTheTimeLimit, errno);
 }
 
@@ -157,7 +158,7 @@ WatchOutcome Keeper::watch(int pidfd, ProgramOutput& output) {
         int64_t now = kit::monotonicNanoseconds();
         outcome.how = how;
         // The program ended before the time-out was handled, so its count stays below the limit.
-        outcome.ticks = std::min<int64_t>(clock_.ticksAt(now), TimeLimitTicks - 1);
+        outcome.ticks = std::min<int64_t>(clock_.ticksAt(now), limitTicks_ - 1);
         outcome.wallMs = (now - startMoment_) / 1'000'000;
     };
     for (;;) {
@@ -174,7 +175,7 @@ WatchOutcome Keeper::watch(int pidfd, ProgramOutput& output) {
                 endNow(Watch::EndedByItself);
             } else {
                 outcome.how = Watch::TimeOut;
-                outcome.ticks = TimeLimitTicks;
+                outcome.ticks = limitTicks_;
                 outcome.wallMs = (kit::monotonicNanoseconds() - startMoment_) / 1'000'000;
             }
             break;

@@ -24,7 +24,7 @@ enum class Watch { EndedByItself, TimeOut, Interrupt, Terminate };
 
 struct WatchOutcome {
     Watch how = Watch::EndedByItself;
-    int64_t ticks = 0;   // the tick count at the program's end; 37 on a time-out
+    int64_t ticks = 0;   // the tick count at the program's end; the limit's (37) on a time-out
     int64_t wallMs = 0;  // from the start to the end of the program
     int signal = 0;      // SIGTERM or SIGHUP for Watch::Terminate
 };
@@ -36,8 +36,9 @@ public:
     Keeper(const Keeper&) = delete;
     Keeper& operator=(const Keeper&) = delete;
 
-    // Just before the program's start: tick count 0 and the time-out set.
-    void arm();
+    // Just before the program's start: tick count 0 and the time-out set (a compile's limit is
+    // longer than a run's).
+    void arm(int64_t limitTicks = TimeLimitTicks);
     // Sleeps until the program ends, the time-out strikes, or a signal comes. A program whose
     // end is there when the time-out is looked at counts as ended by itself. The time-out is
     // disarmed on return.
@@ -50,6 +51,7 @@ private:
     int signals_ = -1;
     int timer_ = -1;
     int64_t startMoment_ = 0;
+    int64_t limitTicks_ = TimeLimitTicks;
     kit::TickClock clock_;
 };
 

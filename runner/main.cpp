@@ -29,6 +29,7 @@
 #include "args.h"
 #include "box.h"
 #include "cgroup.h"
+#include "compile.h"
 #include "failure.h"
 #include "cpu.h"
 #include "keeper.h"
@@ -164,10 +165,17 @@ struct RunPlace {
         if (box.error() != 0) kitFailed(box.failedStep(), box.failedError());
         if (::geteuid() != 0 && hasSupplementaryGroups()) warnSupplementaryGroups(box.hiddenFiles(), boxed());
         if (box.kind() != BoxKind::None) {
-            copyInputIntoBox(settings.task, box.privateDirectory(), box.userIsBoxUser(), box.programUid(),
-                             box.programGid());
+            if (settings.compile.active()) {
+                copySourceIntoBox(settings.compile, box.privateDirectory(), box.userIsBoxUser(), box.programUid(),
+                                  box.programGid());
+            } else {
+                copyInputIntoBox(settings.task, box.privateDirectory(), box.userIsBoxUser(), box.programUid(),
+                                 box.programGid());
+            }
             return;
         }
+        // A compiler starts processes, which a program beside the runner may not.
+        if (settings.compile.active()) kitFailed("compilarea fara cutie (sistemul nu ofera spatii de nume)", 0);
         workspace = std::make_unique<Workspace>(settings.task);
         if (box.userIsBoxUser()) workspace->handTo(settings.boxUid, settings.boxUid);
         programCopy = workspace->placeProgram(contestant.fd(), settings.boxUid, settings.boxUid);
@@ -313,6 +321,67 @@ RunFacts factsOf(const WatchOutcome& watched, const Ended& ended, const GroupFac
     return facts;
 }
 
+// Why a compile that ended gave no program, or "" when it gave one.
+std::string compileFailure(const Settings& settings, const WatchOutcome& watched, const Ended& ended,
+                           const GroupFacts& group, bool privateFull, RunPlace& place) {
+    std::string end = endedBy(watched, ended.exit, group, privateFull);
+    if (end == "time-out") return "timp depasit (" + std::to_string(settings.compile.seconds) + " s)";
+    if (end == "interrupt") return "compilare intrerupta";
+    if (end == "memory") return "memorie depasita";
+    if (end == "processes") return "prea multe procese";
+    if (end == "file-size") return "fisier prea mare";
+    if (end == "private-directory") return "directorul privat s-a umplut";
+    if (ended.exit.bySignal) return "compilatorul a fost oprit de semnalul " + std::to_string(ended.exit.value);
+    if (ended.exit.value != 0) return "compilatorul s-a oprit cu starea " + std::to_string(ended.exit.value);
+    return bringBackProgram(settings.compile, place.box.privateDirectory());
+}
+
+// The compile's words: the compiler's own, found in the box's system places.
+kit::ArgumentVector commandOf(const kit::Arguments& args) {
+    std::vector<std::string> words;
+    for (size_t i = 1; i <= args.count(); ++i) words.push_back(args.at(i));
+    return kit::ArgumentVector(words);
+}
+
+int compileInBox(const Settings& settings, const kit::Arguments& args, BoxCpu& cpu, Keeper& keeper) {
+    if (args.count() == 0) kit::refuseUsage("Lipseste comanda de compilare");
+    kit::ProgramFile compiler;
+    if (int error = kit::openProgram(compilerPath(args.at(1)), compiler)) notStarted(settings, error, "none");
+    long landlock = landlockVersion();
+    prepareSystemCallFilter();
+    RunPlace place(settings, compiler, landlock, cpu);
+    std::string confinement = confinementOf(place.box, landlock, place.cgroup.present());
+    noteConfinement(confinement);
+    ProgramOutput output;
+    ProgramEnvironment environment(settings, homeOf(place));
+    Lockdown lockdown = lockdownFor(settings, place, output, cpu.cpu(), environment);
+    kit::ArgumentVector arguments = commandOf(args);
+
+    keeper.arm(compileTicks(settings.compile));
+    Started started = startProgram(place, compiler, arguments, lockdown);
+    if (started.error != 0) failedStart(settings, place, started, confinement);
+    WatchOutcome watched = keeper.watch(started.pidfd, output);
+    Ended ended = endEverything(place, started, cpu);
+    output.takeToEnd();
+    if (watched.how == Watch::Terminate) {
+        tearDown(place, ended);
+        keeper.stopBy(watched.signal);
+    }
+    reapBox(place, ended);
+    bool privateFull = isFull(place.box.privateDirectory());
+    GroupFacts group = place.cgroup.facts();
+    std::string failure = compileFailure(settings, watched, ended, group, privateFull, place);
+    clearAway(place);
+    keepMessages(settings.compile, output.kept());
+    output.show();
+    if (!failure.empty()) {
+        kit::sayLine("Compilare esuata: " + failure + ".");
+        return 1;
+    }
+    kit::sayLine("Compilare reusita.");
+    return 0;
+}
+
 // One test, from the command line to the exit status.
 int runOneTest(int argc, char** argv) {
     kit::prepareStandardStreams();
@@ -323,6 +392,7 @@ int runOneTest(int argc, char** argv) {
     // Waiting for another runner, this one may still be ended by any signal.
     ContestLock lock;
     Keeper keeper;
+    if (settings.compile.active()) return compileInBox(settings, args, cpu, keeper);
     kit::ProgramFile checker;
     int checkerError = kit::openProgram("eval.exe", checker);
     kit::ProgramFile contestant;

@@ -30,6 +30,8 @@ public:
     void takeToEnd();
     // The kept text, made safe, and the line about the rest, on the runner's standard output.
     void show() const;
+    // The kept text as it came.
+    const std::string& kept() const { return kept_; }
 
 private:
     int read_ = -1;

@@ -1385,3 +1385,63 @@ TEST_F(RunnerTest, LeavesNoControlGroupAndRemovesThoseOfRunnersGone) {
 }
 
 }  // namespace
+
+// A compile in the box: the settings name the source and the program, the arguments are the
+// compiler's command line; the last line says how it went.
+struct CompileCase {
+    const char* name;
+    const char* source;
+    const char* as;
+    std::vector<std::string> command;
+    std::vector<std::string> settings;  // beyond the source, its name and the program's
+    int status;
+    const char* lastLine;
+    bool program;  // the program came back
+};
+
+const CompileCase CompileCases[] = {
+    {"Compiles", "int main(void) { return 3; }\n", "job.c", {"gcc", "-O2", "-static", "-o", "job", "job.c"}, {}, 0,
+     "Compilare reusita.", true},
+    {"SyntaxError", "int main(void) { return 3 }\n", "job.c", {"gcc", "-o", "job", "job.c"}, {}, 1,
+     "Compilare esuata: compilatorul s-a oprit cu starea 1.", false},
+    {"ReadsItsLanguageByTheName", "int main() { return bool(3) ? 3 : 0; }\n", "job.cpp",
+     {"g++", "-static", "-o", "job", "job.cpp"}, {}, 0, "Compilare reusita.", true},
+    {"ProgramTooLarge", "char a[2 << 20] = {1};\nint main(void) { return a[3]; }\n", "job.c",
+     {"gcc", "-static", "-o", "job", "job.c"}, {"KIT_PROGRAM_MIB=1"}, 1, "Compilare esuata: programul depaseste 1 MiB.",
+     false},
+    {"NoProgramWritten", "", "job.c", {"true"}, {}, 1, "Compilare esuata: programul lipseste.", false},
+    {"OverItsTime", "", "job.c", {"sleep", "5"}, {"KIT_COMPILE_SECONDS=1"}, 1, "Compilare esuata: timp depasit (1 s).",
+     false},
+    {"CompilerMissing", "", "job.c", {"no-such-compiler"}, {}, 2, "Runtime error 002 at 0007:0000.", false},
+    {"NameInBoxWithSlash", "", "../job.c", {"true"}, {}, 64, "", false},
+};
+
+TEST_F(RunnerTest, CompileInTheBoxEndsAsItsCaseSays) {
+    if (geteuid() != 0 && !testsupport::userNamespacesAllowed())
+        GTEST_SKIP() << "without a box the runner compiles nothing";
+    for (const auto& c : CompileCases) {
+        SCOPED_TRACE(c.name);
+        fs::path program = dir_ / "job.exe";
+        fs::remove(program);
+        writeWhole(dir_ / "source", c.source);
+        Options options;
+        options.environment = {"KIT_COMPILE_SOURCE=" + (dir_ / "source").string(), std::string("KIT_COMPILE_AS=") + c.as,
+                               "KIT_COMPILE_OUTPUT=job", "KIT_COMPILE_PROGRAM=" + program.string()};
+        options.environment.insert(options.environment.end(), c.settings.begin(), c.settings.end());
+        Outcome outcome = run(c.command, options);
+        EXPECT_EQ(outcome.status, c.status) << outcome.out << outcome.err;
+        std::string out = outcome.out;
+        if (out.size() >= 2) out.resize(out.size() - 2);
+        std::string last = out.substr(out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1);
+        if (c.status != 64) {
+            EXPECT_EQ(last, c.lastLine) << outcome.out;
+        }
+        EXPECT_EQ(fs::exists(program), c.program);
+        EXPECT_EQ(outcome.out.find("secunde"), std::string::npos);
+        EXPECT_FALSE(fs::exists(dir_ / "checker.txt"));
+        if (c.program) {
+            testsupport::ProgramRun ran = testsupport::runProgram(program.string(), {}, dir_);
+            EXPECT_EQ(ran.status, 3);
+        }
+    }
+}

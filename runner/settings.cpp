@@ -59,6 +59,38 @@ std::vector<std::string> namesOf(const char* variable) {
     return names;
 }
 
+// A plain name of a file in /work: no "/", not "." or "..".
+std::string fileNameOf(const char* variable, bool needed) {
+    const char* text = std::getenv(variable);
+    if (text == nullptr || *text == '\0') {
+        if (needed) kit::refuseUsage(std::string("Lipseste ") + variable + " pentru compilare");
+        return {};
+    }
+    std::string name = text;
+    if (name.find('/') != std::string::npos || name == "." || name == "..") {
+        kit::refuseUsage(std::string("Nume de fisier nepermis in ") + variable + ": \"" + name + "\"");
+    }
+    return name;
+}
+
+CompileSettings compileSettings() {
+    CompileSettings compile;
+    const char* source = std::getenv("KIT_COMPILE_SOURCE");
+    if (source == nullptr || *source == '\0') return compile;
+    compile.source = source;
+    compile.nameInBox = fileNameOf("KIT_COMPILE_AS", true);
+    compile.output = fileNameOf("KIT_COMPILE_OUTPUT", false);
+    if (!compile.output.empty()) {
+        const char* program = std::getenv("KIT_COMPILE_PROGRAM");
+        if (program == nullptr || *program == '\0') kit::refuseUsage("Lipseste KIT_COMPILE_PROGRAM pentru compilare");
+        compile.program = program;
+    }
+    compile.seconds = static_cast<int>(numberOf("KIT_COMPILE_SECONDS", compile.seconds, 1, 3600));
+    compile.programBytes = mebibytes("KIT_PROGRAM_MIB", compile.programBytes, 1 << 12);
+    if (const char* messages = std::getenv("KIT_COMPILE_MESSAGES")) compile.messages = messages;
+    return compile;
+}
+
 }  // namespace
 
 ProgramEnvironment::ProgramEnvironment(const Settings& settings, const std::string& home) {
@@ -92,6 +124,7 @@ Settings settingsFromEnvironment() {
     settings.cpu = static_cast<int>(numberOf("KIT_CPU", settings.cpu, 0, MaxCpus - 1));
     if (const char* record = std::getenv("KIT_RUN_RECORD")) settings.runRecord = record;
     settings.passedNames = namesOf("KIT_PASS_ENV");
+    settings.compile = compileSettings();
     return settings;
 }
 

@@ -18,6 +18,19 @@
 //   KIT_PASS_ENV       (none)    NAME,... variables of the runner's environment that the program
 //                                gets too (ProgramEnvironment below); a name not set is left out
 //
+//
+// A compile instead of a run, when KIT_COMPILE_SOURCE is set: the runner's arguments are then the
+// compiler's command line (its first word found in /usr/local/bin, /usr/bin or /bin of the box
+// where it holds no "/"); no "<task>.in", no time line, no checker (compile.h).
+//   KIT_COMPILE_SOURCE   (none)    the source, copied into the box's /work as KIT_COMPILE_AS
+//   KIT_COMPILE_AS       (needed)  the source's name in /work, the one the compiler reads
+//   KIT_COMPILE_OUTPUT   (none)    the program's name in /work that comes back; none: nothing does
+//   KIT_COMPILE_PROGRAM  (needed with OUTPUT)  the file that gets it
+//   KIT_COMPILE_SECONDS  60        wall time of the compile
+//   KIT_PROGRAM_MIB      64        the largest program brought back
+//   KIT_COMPILE_MESSAGES (none)    a file that gets the compiler's kept messages, made safe, as shown
+// A compile takes the limits above as they are set; grade-contest sets its own.
+//
 // A value that is not a whole number in range is refused with one line (exit status 64), as is
 // a task the kit does not know.
 #pragma once
@@ -44,6 +57,17 @@ struct Limits {
 // The CPUs a box may be given: those a cpu_set_t of the C library holds.
 inline constexpr int MaxCpus = 1024;
 
+struct CompileSettings {
+    std::string source;  // empty: a run, not a compile
+    std::string nameInBox;
+    std::string output;
+    std::string program;
+    int seconds = 60;
+    uint64_t programBytes = 64ULL << 20;
+    std::string messages;  // empty: none
+    bool active() const { return !source.empty(); }
+};
+
 struct Settings {
     std::string task = "job";
     Limits limits;
@@ -51,6 +75,7 @@ struct Settings {
     std::string runRecord;  // empty: no record
     int cpu = -1;           // -1: chosen by the runner
     std::vector<std::string> passedNames;  // KIT_PASS_ENV
+    CompileSettings compile;
 };
 
 // Reads the settings from the environment; a bad value stops the runner with its refusal.

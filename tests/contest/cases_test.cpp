@@ -68,6 +68,7 @@ const char* wordOf(contest::Verdict verdict) {
     case contest::Verdict::NotStarted: return "not-started";
     case contest::Verdict::KitFailure: return "kit-failure";
     case contest::Verdict::NotGraded: return "not-graded";
+    case contest::Verdict::CompileError: return "compile-error";
     }
     return "?";
 }

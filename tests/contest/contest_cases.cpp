@@ -39,6 +39,8 @@ void addContestants(const fs::path& contest, const std::vector<Entry>& entries) 
             fs::create_directories(where);
         } else if (entry.program == "dangling") {
             fs::create_symlink(folder / "nowhere", where);
+        } else if (entry.program.rfind("source:", 0) == 0) {
+            fs::copy_file(fs::path(KIT_SOURCE_DIR) / entry.program.substr(7), where);
         } else if (entry.program.rfind("plain:", 0) == 0) {
             testsupport::writeFile(where, entry.program.substr(6));
         } else if (entry.program.rfind("script:", 0) == 0) {

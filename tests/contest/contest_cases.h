@@ -19,7 +19,8 @@ const std::string BinDir = KIT_BIN_DIR;
 const std::string GradeContest = BinDir + "/grade-contest";
 
 // One program of a contestant: "kit:NAME" a program of build/bin, "example:NAME" one of
-// build/examples, "helper:NAME" a helper of these tests, "plain:TEXT" a file of that text that may
+// build/examples, "helper:NAME" a helper of these tests, "source:PATH" a copy of that file
+// of the project (a contestant's source), "plain:TEXT" a file of that text that may
 // not be run, "script:TEXT" one that may (each "\n" of TEXT a line end), "folder" a folder where the program would stand, "dangling" a symbolic link that
 // leads nowhere, "-" none. The name "." puts the file in contestants/ itself, "../job" in the task
 // folder job/.

@@ -58,6 +58,8 @@ TEST_F(GradeContest, RefusesWhatNamesNothingUsable) {
         {"contest", "-o"},
         {"--cell", "contest", "out", "Ana"},
         {"contest", "--plan"},
+        {"--languages", "contest", "more"},
+        {"--languages", "contest", "-o", "out"},
     };
     for (const auto& args : commandLines) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -318,3 +320,26 @@ TEST_F(GradeContest, ComparesTwoGradingsRunByRun) {
 }
 
 }  // namespace
+
+// --languages: every language with its endings, its commands and its compiler's version, the
+// contest's languages.yaml over the built-in ones.
+TEST_F(GradeContest, LanguagesShowsEveryLanguageWithItsCompilersVersion) {
+    if (geteuid() != 0 && !testsupport::userNamespacesAllowed())
+        GTEST_SKIP() << "without a box no compiler starts, and no version is read";
+    writeFile(contest / "languages.yaml", "c++17:\n  extensions: [.cpp17]\n  box-ending: .cpp\n"
+                                          "  compile: [g++, -std=gnu++17, -o, PROG, SRC]\n");
+    testsupport::ProgramRun builtIn = grade({"--languages"});
+    EXPECT_EQ(builtIn.status, 0) << builtIn.err;
+    testsupport::ProgramRun own = grade({"--languages", "contest"});
+    EXPECT_EQ(own.status, 0) << own.err;
+    std::vector<std::string> lines = linesOf(own.out);
+    for (const char* line : {"c: .c", "  compilare: gcc -std=gnu17 -O2 -pipe -static -o job job.c -lm",
+                             "c++: .cpp .cc .cxx", "python: .py", "  rulare: python3 job.py", "c++17: .cpp17",
+                             "  compilare: g++ -std=gnu++17 -o job job.cpp"}) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << own.out;
+    }
+    EXPECT_EQ(builtIn.out.find("c++17"), std::string::npos);
+    EXPECT_NE(own.out.find("  versiune: g++ "), std::string::npos) << own.out;
+    EXPECT_NE(own.out.find("  versiune: Python 3"), std::string::npos) << own.out;
+    EXPECT_EQ(own.out.find("nu porneste"), std::string::npos) << own.out;
+}

@@ -205,10 +205,11 @@ TEST(StandingsHtml, TheDifferenceCellHasOneLinePerLineOfTheText) {
 namespace {
 
 // The heading and the facts: the contest by its folder, when it was graded, each task's limits,
-// and counts in the singular where there is one.
+// the compilers' versions, and counts in the singular where there is one.
 TEST(StandingsPage, NamesTheContestWhenItWasGradedAndEachTasksLimits) {
     testsupport::ScratchDirectory dir("kit-standings");
-    contest::GradingFacts facts{"/srv/olimpiada <2027>/", "2027-01-02 11:05:00 UTC", 2032, 37, 256};
+    contest::GradingFacts facts{"/srv/olimpiada <2027>/", "2027-01-02 11:05:00 UTC", 2032, 37, 256,
+                                "c++: g++ <12.2.0>\npython: Python 3.11.2\n"};
     contest::writeStandings(dir.path().string(), {run("Ana", "job", 1, Verdict::Correct, 10)}, facts);
     std::string html = testsupport::readWhole(dir.path() / "standings.html");
     EXPECT_NE(html.find("<h1>Standings: olimpiada &lt;2027&gt;</h1>"), std::string::npos) << html;
@@ -216,11 +217,13 @@ TEST(StandingsPage, NamesTheContestWhenItWasGradedAndEachTasksLimits) {
     EXPECT_NE(html.find("Contest folder <code>/srv/olimpiada &lt;2027&gt;/</code>"), std::string::npos);
     EXPECT_NE(html.find("graded 2027-01-02 11:05:00 UTC"), std::string::npos);
     EXPECT_NE(html.find("Limits of each run: job: 2.032 s (37 ticks), 256 MiB</p>"), std::string::npos);
+    EXPECT_NE(html.find("Compilers: c++: g++ &lt;12.2.0&gt; \xC2\xB7 python: Python 3.11.2</p>"), std::string::npos) << html;
     EXPECT_NE(html.find(">1 contestant \xC2\xB7 1 task \xC2\xB7 1 run, 0 confirmed alone<"), std::string::npos) << html;
 
     std::string plural = page({run("Ana", "job", 1, Verdict::Correct, 10), run("Bo", "expresie", 1, Verdict::Wrong, 0)});
     EXPECT_NE(plural.find(">2 contestants \xC2\xB7 2 tasks \xC2\xB7 2 runs, 0 confirmed alone<"), std::string::npos);
     EXPECT_EQ(plural.find("Limits of each run"), std::string::npos) << "limits told without knowing them";
+    EXPECT_EQ(plural.find("Compilers:"), std::string::npos);
     EXPECT_NE(plural.find("<h1>Standings</h1>"), std::string::npos);
 }
 
