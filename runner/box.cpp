@@ -380,34 +380,20 @@ int writeSmallFile(const char* path, const char* text) {
     return err;
 }
 
+// The runner's own arguments and environment as the kernel gave them (noteRunnersWords).
+char** runnersArguments = nullptr;
+char** runnersEnvironment = nullptr;
+
+void clearStrings(char** strings) {
+    if (strings == nullptr) return;
+    for (char** at = strings; *at != nullptr; ++at) std::memset(*at, 0, std::strlen(*at));
+}
+
 // The first process is a copy of the runner: its arguments and environment, which /proc/1 of the
-// box would show, are overwritten with zeros, from the addresses the kernel gives for them.
+// box would show, are overwritten with zeros, string by string, where the kernel placed them.
 void forgetRunnersWords() {
-    char stat[4096];
-    int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    ssize_t got = ::read(fd, stat, sizeof stat - 1);
-    ::close(fd);
-    if (got <= 0) return;
-    stat[got] = '\0';
-    // Fields 48 to 51: the start and end of the arguments, then of the environment; they follow
-    // the name, which ends with the last ')'.
-    const char* at = std::strrchr(stat, ')');
-    if (at == nullptr) return;
-    unsigned long fields[52] = {};
-    int field = 2;
-    for (const char* p = at + 1; *p != '\0' && field < 51; ++p) {
-        if (*p == ' ') {
-            ++field;
-            fields[field] = std::strtoul(p + 1, nullptr, 10);
-        }
-    }
-    if (field < 51) return;
-    auto clear = [](unsigned long start, unsigned long end) {
-        if (start != 0 && end > start) std::memset(reinterpret_cast<void*>(start), 0, end - start);
-    };
-    clear(fields[48], fields[49]);
-    clear(fields[50], fields[51]);
+    clearStrings(runnersArguments);
+    clearStrings(runnersEnvironment);
 }
 
 // Builds the box's root and makes it the root, with the program's file opened here (-1: it is
@@ -833,6 +819,11 @@ std::vector<std::string> filesOfOtherGroups() {
     ::closedir(etc);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void noteRunnersWords(char** arguments) {
+    runnersArguments = arguments;
+    runnersEnvironment = environ;
 }
 
 Box::Box(const Settings& settings, const kit::ProgramFile& program, long landlock) {

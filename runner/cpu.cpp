@@ -14,33 +14,37 @@ namespace runner {
 
 namespace {
 
+// A file of the kernel's counters, opened at its first reading and kept open: each reading reads
+// it anew from its start (the kernel writes its text out again at offset 0), so that the reading at
+// the program's end costs no look-up of its path.
+struct CounterFile {
+    const char* path;
+    int fd = -1;
+};
+
 // Every task's processor time per CPU, in nanoseconds: the root of the cpuacct hierarchy
 // counts every task of the system.
-constexpr const char* GroupRootUsage = "/sys/fs/cgroup/cpuacct/cpuacct.usage_percpu";
+CounterFile groupRootUsage{"/sys/fs/cgroup/cpuacct/cpuacct.usage_percpu"};
+CounterFile procStat{"/proc/stat"};
 
-// A whole small file of the kernel's; false when it cannot be opened (ENOENT: not there).
-bool readKernelFile(const char* path, std::string& text, int& err) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+// The whole of one; false when it cannot be opened (ENOENT: not there) or read.
+bool readKernelFile(CounterFile& file, std::string& text, int& err) {
+    if (file.fd < 0) file.fd = ::open(file.path, O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) {
         err = errno;
         return false;
     }
     text.clear();
     char buffer[8192];
     for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        ssize_t got = ::pread(file.fd, buffer, sizeof buffer, static_cast<off_t>(text.size()));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             err = errno;
-            ::close(fd);
             return false;
         }
         if (got == 0) break;
         text.append(buffer, static_cast<size_t>(got));
-    }
-    if (::close(fd) != 0) {
-        err = errno;
-        return false;
     }
     return true;
 }
@@ -60,7 +64,7 @@ int64_t numberAt(const std::string& text, size_t& at) {
 void readStat(CpuReading& reading, bool busyToo) {
     std::string text;
     int err = 0;
-    if (!readKernelFile("/proc/stat", text, err)) kitFailed("citirea timpilor procesoarelor (/proc/stat)", err);
+    if (!readKernelFile(procStat, text, err)) kitFailed("citirea timpilor procesoarelor (/proc/stat)", err);
     static const int64_t NsPerTick = 1'000'000'000 / ::sysconf(_SC_CLK_TCK);
     for (size_t at = text.find("\ncpu"); at != std::string::npos; at = text.find("\ncpu", at)) {
         at += 4;
@@ -81,7 +85,7 @@ void readStat(CpuReading& reading, bool busyToo) {
 bool readGroupRoot(CpuReading& reading) {
     std::string text;
     int err = 0;
-    if (!readKernelFile(GroupRootUsage, text, err)) return false;
+    if (!readKernelFile(groupRootUsage, text, err)) return false;
     size_t at = 0;
     for (int cpu = 0; cpu < MaxCpus; ++cpu) {
         while (at < text.size() && text[at] == ' ') ++at;
