@@ -60,37 +60,34 @@ int64_t numberAt(const std::string& text, size_t& at) {
 }
 
 // /proc/stat's lines "cpuN user nice system idle iowait irq softirq steal ...", in ticks of
-// USER_HZ: the busy time (without the root's cpuacct count) and the steal time of each CPU.
-void readStat(CpuReading& reading, bool busyToo) {
+// USER_HZ: the busy time (without the root's cpuacct count) and the steal time of one CPU.
+void readStat(int cpu, CpuReading& reading, bool busyToo) {
     std::string text;
     int err = 0;
     if (!readKernelFile(procStat, text, err)) kitFailed("citirea timpilor procesoarelor (/proc/stat)", err);
     static const int64_t NsPerTick = 1'000'000'000 / ::sysconf(_SC_CLK_TCK);
-    for (size_t at = text.find("\ncpu"); at != std::string::npos; at = text.find("\ncpu", at)) {
-        at += 4;
-        if (at >= text.size() || !isDigit(text[at])) continue;  // the line of all CPUs
-        int64_t cpu = numberAt(text, at);
-        int64_t field[8] = {};
-        for (int64_t& value : field) value = numberAt(text, at);
-        if (cpu >= MaxCpus) continue;
-        enum { User, Nice, System, Idle, IoWait, Irq, SoftIrq, Steal };
-        if (busyToo) {
-            reading.busyNs[cpu] = (field[User] + field[Nice] + field[System] + field[Irq] + field[SoftIrq]) * NsPerTick;
-        }
-        reading.stealNs[cpu] = field[Steal] * NsPerTick;
-    }
+    std::string line = "\ncpu" + kit::formatInteger(cpu) + " ";
+    size_t at = text.find(line);
+    if (at == std::string::npos) return;
+    at += line.size();
+    int64_t field[8] = {};
+    for (int64_t& value : field) value = numberAt(text, at);
+    enum { User, Nice, System, Idle, IoWait, Irq, SoftIrq, Steal };
+    if (busyToo) reading.busyNs = (field[User] + field[Nice] + field[System] + field[Irq] + field[SoftIrq]) * NsPerTick;
+    reading.stealNs = field[Steal] * NsPerTick;
 }
 
-// The root's per-CPU count where the cpuacct controller is mounted.
-bool readGroupRoot(CpuReading& reading) {
+// The root's per-CPU count where the cpuacct controller is mounted: the CPUs' numbers in turn.
+bool readGroupRoot(int cpu, CpuReading& reading) {
     std::string text;
     int err = 0;
     if (!readKernelFile(groupRootUsage, text, err)) return false;
     size_t at = 0;
-    for (int cpu = 0; cpu < MaxCpus; ++cpu) {
+    for (int listed = 0; listed <= cpu; ++listed) {
         while (at < text.size() && text[at] == ' ') ++at;
         if (at >= text.size() || !isDigit(text[at])) break;
-        reading.busyNs[cpu] = numberAt(text, at);
+        int64_t value = numberAt(text, at);
+        if (listed == cpu) reading.busyNs = value;
     }
     return true;
 }
@@ -135,11 +132,11 @@ int whereTheRunnerRuns(const cpu_set_t& affinity) {
 
 }  // namespace
 
-CpuReading readCpus() {
+CpuReading readCpu(int cpu, bool runnerToo) {
     CpuReading reading;
-    bool fromGroup = readGroupRoot(reading);
-    readStat(reading, !fromGroup);
-    reading.runnerNs = runnerProcessorNs();
+    bool fromGroup = readGroupRoot(cpu, reading);
+    readStat(cpu, reading, !fromGroup);
+    if (runnerToo) reading.runnerNs = runnerProcessorNs();
     return reading;
 }
 
@@ -159,12 +156,12 @@ BoxCpu::BoxCpu(const Settings& settings) {
     runnerShares_ = CPU_COUNT(&affinity) == 1;
 }
 
-void BoxCpu::startWatch() { start_ = readCpus(); }
+void BoxCpu::startWatch() { start_ = readCpu(cpu_, runnerShares_); }
 
-void BoxCpu::endWatch() { end_ = readCpus(); }
+void BoxCpu::endWatch() { end_ = readCpu(cpu_, runnerShares_); }
 
 int64_t BoxCpu::waitMs(int64_t wallMs, int64_t boxCpuMs) const {
-    int64_t taken = end_.busyNs[cpu_] - start_.busyNs[cpu_] + end_.stealNs[cpu_] - start_.stealNs[cpu_];
+    int64_t taken = end_.busyNs - start_.busyNs + end_.stealNs - start_.stealNs;
     int64_t own = boxCpuMs * 1'000'000 + (runnerShares_ ? end_.runnerNs - start_.runnerNs : 0);
     int64_t waitMs = (taken - own) / 1'000'000;
     int64_t most = wallMs - boxCpuMs;
