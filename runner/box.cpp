@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -380,20 +381,14 @@ int writeSmallFile(const char* path, const char* text) {
     return err;
 }
 
-// The runner's own arguments and environment as the kernel gave them (noteRunnersWords).
-char** runnersArguments = nullptr;
-char** runnersEnvironment = nullptr;
-
-void clearStrings(char** strings) {
-    if (strings == nullptr) return;
-    for (char** at = strings; *at != nullptr; ++at) std::memset(*at, 0, std::strlen(*at));
-}
+// The strings of the runner's own arguments and environment as the kernel gave them
+// (noteRunnersWords): the pointers copied, since setenv may later replace one in environ.
+std::vector<char*> runnersWords;
 
 // The first process is a copy of the runner: its arguments and environment, which /proc/1 of the
 // box would show, are overwritten with zeros, string by string, where the kernel placed them.
 void forgetRunnersWords() {
-    clearStrings(runnersArguments);
-    clearStrings(runnersEnvironment);
+    for (char* word : runnersWords) std::memset(word, 0, std::strlen(word));
 }
 
 // Builds the box's root and makes it the root, with the program's file opened here (-1: it is
@@ -822,8 +817,8 @@ std::vector<std::string> filesOfOtherGroups() {
 }
 
 void noteRunnersWords(char** arguments) {
-    runnersArguments = arguments;
-    runnersEnvironment = environ;
+    for (char** at = arguments; *at != nullptr; ++at) runnersWords.push_back(*at);
+    for (char** at = environ; at != nullptr && *at != nullptr; ++at) runnersWords.push_back(*at);
 }
 
 Box::Box(const Settings& settings, const kit::ProgramFile& program, long landlock) {
