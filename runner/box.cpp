@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -380,34 +381,14 @@ int writeSmallFile(const char* path, const char* text) {
     return err;
 }
 
+// The strings of the runner's own arguments and environment as the kernel gave them
+// (noteRunnersWords): the pointers copied, since setenv may later replace one in environ.
+std::vector<char*> runnersWords;
+
 // The first process is a copy of the runner: its arguments and environment, which /proc/1 of the
-// box would show, are overwritten with zeros, from the addresses the kernel gives for them.
+// box would show, are overwritten with zeros, string by string, where the kernel placed them.
 void forgetRunnersWords() {
-    char stat[4096];
-    int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    ssize_t got = ::read(fd, stat, sizeof stat - 1);
-    ::close(fd);
-    if (got <= 0) return;
-    stat[got] = '\0';
-    // Fields 48 to 51: the start and end of the arguments, then of the environment; they follow
-    // the name, which ends with the last ')'.
-    const char* at = std::strrchr(stat, ')');
-    if (at == nullptr) return;
-    unsigned long fields[52] = {};
-    int field = 2;
-    for (const char* p = at + 1; *p != '\0' && field < 51; ++p) {
-        if (*p == ' ') {
-            ++field;
-            fields[field] = std::strtoul(p + 1, nullptr, 10);
-        }
-    }
-    if (field < 51) return;
-    auto clear = [](unsigned long start, unsigned long end) {
-        if (start != 0 && end > start) std::memset(reinterpret_cast<void*>(start), 0, end - start);
-    };
-    clear(fields[48], fields[49]);
-    clear(fields[50], fields[51]);
+    for (char* word : runnersWords) std::memset(word, 0, std::strlen(word));
 }
 
 // Builds the box's root and makes it the root, with the program's file opened here (-1: it is
@@ -833,6 +814,11 @@ std::vector<std::string> filesOfOtherGroups() {
     ::closedir(etc);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void noteRunnersWords(char** arguments) {
+    for (char** at = arguments; *at != nullptr; ++at) runnersWords.push_back(*at);
+    for (char** at = environ; at != nullptr && *at != nullptr; ++at) runnersWords.push_back(*at);
 }
 
 Box::Box(const Settings& settings, const kit::ProgramFile& program, long landlock) {

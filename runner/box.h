@@ -139,6 +139,11 @@ private:
 Started startBeside(const kit::ProgramFile& program, const kit::ArgumentVector& arguments, const Lockdown& lockdown,
                     const char* copyPath);
 
+// Called first in main, before the environment is changed: the runner's arguments and environment
+// as the kernel placed them, which the box's first process (a copy of the runner) overwrites so
+// that no process in the box shows them.
+void noteRunnersWords(char** arguments);
+
 // How a process ended: its exit status, or the signal that ended it.
 struct ExitOf {
     bool bySignal = false;

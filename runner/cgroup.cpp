@@ -20,6 +20,10 @@ const char* const Controllers[GroupControllers] = {"/sys/fs/cgroup/memory", "/sy
     "/sys/fs/cgroup/cpuacct", "/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpuset"};
 enum { Memory, Pids, CpuAcct, Cpu, Cpuset };
 constexpr int NeededControllers = 3;
+// A run's pids group is made before its others and removed after them, so that a runner killed
+// at any moment leaves none of its groups without that one: the pids listing alone finds them all.
+constexpr int MakingOrder[GroupControllers] = {Pids, Memory, CpuAcct, Cpu, Cpuset};
+constexpr int RemovalOrder[GroupControllers] = {Cpuset, Cpu, CpuAcct, Memory, Pids};
 // One CPU's weight: the box weighs as one process of nice 0, however many it starts.
 constexpr const char* OneCpuWeight = "1024";
 
@@ -79,11 +83,11 @@ bool weighsAsOneAlready() {
 
 // The groups of runners that were killed outright (SIGKILL) are left behind, empty: each run
 // removes those whose runner is gone (a group's name is the prefix and the runner's pid, and for
-// the groups a resident runner made anew, "-" and their number). The pids listing finds the groups every runner makes
-// together; those of cpu and cpuset are looked for on their own too, since a runner that does not
-// make them removes only the others.
-void removeStaleGroups(int listed, bool ofEveryController) {
-    DIR* listing = ::opendir(Controllers[listed]);
+// the groups a resident runner made anew, "-" and their number). Every group of a run has a pids
+// group of the same name while it exists (MakingOrder): the pids listing finds them, and each is
+// removed in every controller, those this runner does not make among them.
+void removeStaleGroups() {
+    DIR* listing = ::opendir(Controllers[Pids]);
     if (listing == nullptr) return;
     while (dirent* entry = ::readdir(listing)) {
         std::string_view name = entry->d_name;
@@ -93,8 +97,7 @@ void removeStaleGroups(int listed, bool ofEveryController) {
         process.append(owner.substr(0, owner.find('-')));
         struct stat st {};
         if (::stat(process.c_str(), &st) == 0) continue;
-        for (int i = 0; i < GroupControllers; ++i) {
-            if (i != listed && !ofEveryController) continue;
+        for (int i : RemovalOrder) {
             std::string path = Controllers[i];
             path += '/';
             path.append(name);
@@ -102,12 +105,6 @@ void removeStaleGroups(int listed, bool ofEveryController) {
         }
     }
     ::closedir(listing);
-}
-
-void removeStaleGroups() {
-    removeStaleGroups(Pids, true);
-    removeStaleGroups(Cpu, false);
-    removeStaleGroups(Cpuset, false);
 }
 
 bool controllerHere(int controller) {
@@ -155,7 +152,7 @@ std::string holdGroups(int generation) {
         name += '-';
         name += kit::formatInteger(generation);
     }
-    for (int i = 0; i < GroupControllers; ++i) {
+    for (int i : MakingOrder) {
         if (!ownGroupIn(i)) continue;
         std::string path = std::string(Controllers[i]) + "/" + name;
         if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST && i < NeededControllers) {
@@ -174,7 +171,7 @@ bool chargedBeyondLeftover(const std::string& name) {
 }
 
 void releaseGroups(const std::string& name) {
-    for (int i = 0; i < GroupControllers; ++i) {
+    for (int i : RemovalOrder) {
         if (i != Cpuset) ::rmdir((std::string(Controllers[i]) + "/" + name).c_str());
     }
 }
@@ -213,7 +210,8 @@ Cgroup::Cgroup(const Limits& limits, bool wanted) {
         struct stat st {};
         if (::stat(Controllers[i], &st) != 0) return;
     }
-    for (int i = 0; i < GroupControllers; ++i) {
+    name_ = name;
+    for (int i : MakingOrder) {
         struct stat st {};
         if (i >= NeededControllers && ::stat(Controllers[i], &st) != 0) continue;
         if (i == Cpu && weighsAsOneAlready()) continue;
@@ -256,7 +254,7 @@ void Cgroup::holdTo(int cpu) {
     std::string group = std::string(Controllers[Cpuset]) + "/kit-cpu-" + kit::formatInteger(cpu);
     procs_[Cpuset] = ::open((group + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC);
     if (procs_[Cpuset] >= 0 || errno != ENOENT) return;
-    std::string own = std::string(Controllers[Cpuset]) + "/" + std::string(GroupPrefix) + kit::formatInteger(::getpid());
+    std::string own = std::string(Controllers[Cpuset]) + name_;  // the run's name: its pids group marks it
     std::string nodes = readText(std::string(Controllers[Cpuset]) + "/cpuset.mems");
     while (!nodes.empty() && (nodes.back() == '\n' || nodes.back() == ' ')) nodes.pop_back();
     bool made = !nodes.empty() && ::mkdir(own.c_str(), 0755) == 0;
@@ -298,7 +296,7 @@ bool Cgroup::holdsNoProcess() const {
 
 // Every process of the run has been reaped by now, so the groups are empty.
 void Cgroup::remove() {
-    for (int i = 0; i < GroupControllers; ++i) {
+    for (int i : RemovalOrder) {
         if (procs_[i] >= 0) ::close(procs_[i]);
         procs_[i] = -1;
         // A held group stays for the next run.

@@ -52,6 +52,7 @@ private:
     bool cpusetHere_ = false;
     void leave(int controller);
 
+    std::string name_;  // "/" and the run's group name
     std::string paths_[GroupControllers];
     int procs_[GroupControllers] = {-1, -1, -1, -1, -1};
     bool held_ = false;

@@ -14,33 +14,37 @@ namespace runner {
 
 namespace {
 
+// A file of the kernel's counters, opened at its first reading and kept open: each reading reads
+// it anew from its start (the kernel writes its text out again at offset 0), so that the reading at
+// the program's end costs no look-up of its path.
+struct CounterFile {
+    const char* path;
+    int fd = -1;
+};
+
 // Every task's processor time per CPU, in nanoseconds: the root of the cpuacct hierarchy
 // counts every task of the system.
-constexpr const char* GroupRootUsage = "/sys/fs/cgroup/cpuacct/cpuacct.usage_percpu";
+CounterFile groupRootUsage{"/sys/fs/cgroup/cpuacct/cpuacct.usage_percpu"};
+CounterFile procStat{"/proc/stat"};
 
-// A whole small file of the kernel's; false when it cannot be opened (ENOENT: not there).
-bool readKernelFile(const char* path, std::string& text, int& err) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+// The whole of one; false when it cannot be opened (ENOENT: not there) or read.
+bool readKernelFile(CounterFile& file, std::string& text, int& err) {
+    if (file.fd < 0) file.fd = ::open(file.path, O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) {
         err = errno;
         return false;
     }
     text.clear();
     char buffer[8192];
     for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        ssize_t got = ::pread(file.fd, buffer, sizeof buffer, static_cast<off_t>(text.size()));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             err = errno;
-            ::close(fd);
             return false;
         }
         if (got == 0) break;
         text.append(buffer, static_cast<size_t>(got));
-    }
-    if (::close(fd) != 0) {
-        err = errno;
-        return false;
     }
     return true;
 }
@@ -56,37 +60,34 @@ int64_t numberAt(const std::string& text, size_t& at) {
 }
 
 // /proc/stat's lines "cpuN user nice system idle iowait irq softirq steal ...", in ticks of
-// USER_HZ: the busy time (without the root's cpuacct count) and the steal time of each CPU.
-void readStat(CpuReading& reading, bool busyToo) {
+// USER_HZ: the busy time (without the root's cpuacct count) and the steal time of one CPU.
+void readStat(int cpu, CpuReading& reading, bool busyToo) {
     std::string text;
     int err = 0;
-    if (!readKernelFile("/proc/stat", text, err)) kitFailed("citirea timpilor procesoarelor (/proc/stat)", err);
+    if (!readKernelFile(procStat, text, err)) kitFailed("citirea timpilor procesoarelor (/proc/stat)", err);
     static const int64_t NsPerTick = 1'000'000'000 / ::sysconf(_SC_CLK_TCK);
-    for (size_t at = text.find("\ncpu"); at != std::string::npos; at = text.find("\ncpu", at)) {
-        at += 4;
-        if (at >= text.size() || !isDigit(text[at])) continue;  // the line of all CPUs
-        int64_t cpu = numberAt(text, at);
-        int64_t field[8] = {};
-        for (int64_t& value : field) value = numberAt(text, at);
-        if (cpu >= MaxCpus) continue;
-        enum { User, Nice, System, Idle, IoWait, Irq, SoftIrq, Steal };
-        if (busyToo) {
-            reading.busyNs[cpu] = (field[User] + field[Nice] + field[System] + field[Irq] + field[SoftIrq]) * NsPerTick;
-        }
-        reading.stealNs[cpu] = field[Steal] * NsPerTick;
-    }
+    std::string line = "\ncpu" + kit::formatInteger(cpu) + " ";
+    size_t at = text.find(line);
+    if (at == std::string::npos) return;
+    at += line.size();
+    int64_t field[8] = {};
+    for (int64_t& value : field) value = numberAt(text, at);
+    enum { User, Nice, System, Idle, IoWait, Irq, SoftIrq, Steal };
+    if (busyToo) reading.busyNs = (field[User] + field[Nice] + field[System] + field[Irq] + field[SoftIrq]) * NsPerTick;
+    reading.stealNs = field[Steal] * NsPerTick;
 }
 
-// The root's per-CPU count where the cpuacct controller is mounted.
-bool readGroupRoot(CpuReading& reading) {
+// The root's per-CPU count where the cpuacct controller is mounted: the CPUs' numbers in turn.
+bool readGroupRoot(int cpu, CpuReading& reading) {
     std::string text;
     int err = 0;
-    if (!readKernelFile(GroupRootUsage, text, err)) return false;
+    if (!readKernelFile(groupRootUsage, text, err)) return false;
     size_t at = 0;
-    for (int cpu = 0; cpu < MaxCpus; ++cpu) {
+    for (int listed = 0; listed <= cpu; ++listed) {
         while (at < text.size() && text[at] == ' ') ++at;
         if (at >= text.size() || !isDigit(text[at])) break;
-        reading.busyNs[cpu] = numberAt(text, at);
+        int64_t value = numberAt(text, at);
+        if (listed == cpu) reading.busyNs = value;
     }
     return true;
 }
@@ -131,11 +132,11 @@ int whereTheRunnerRuns(const cpu_set_t& affinity) {
 
 }  // namespace
 
-CpuReading readCpus() {
+CpuReading readCpu(int cpu, bool runnerToo) {
     CpuReading reading;
-    bool fromGroup = readGroupRoot(reading);
-    readStat(reading, !fromGroup);
-    reading.runnerNs = runnerProcessorNs();
+    bool fromGroup = readGroupRoot(cpu, reading);
+    readStat(cpu, reading, !fromGroup);
+    if (runnerToo) reading.runnerNs = runnerProcessorNs();
     return reading;
 }
 
@@ -155,12 +156,12 @@ BoxCpu::BoxCpu(const Settings& settings) {
     runnerShares_ = CPU_COUNT(&affinity) == 1;
 }
 
-void BoxCpu::startWatch() { start_ = readCpus(); }
+void BoxCpu::startWatch() { start_ = readCpu(cpu_, runnerShares_); }
 
-void BoxCpu::endWatch() { end_ = readCpus(); }
+void BoxCpu::endWatch() { end_ = readCpu(cpu_, runnerShares_); }
 
 int64_t BoxCpu::waitMs(int64_t wallMs, int64_t boxCpuMs) const {
-    int64_t taken = end_.busyNs[cpu_] - start_.busyNs[cpu_] + end_.stealNs[cpu_] - start_.stealNs[cpu_];
+    int64_t taken = end_.busyNs - start_.busyNs + end_.stealNs - start_.stealNs;
     int64_t own = boxCpuMs * 1'000'000 + (runnerShares_ ? end_.runnerNs - start_.runnerNs : 0);
     int64_t waitMs = (taken - own) / 1'000'000;
     int64_t most = wallMs - boxCpuMs;

@@ -35,14 +35,14 @@ namespace runner {
 
 static_assert(MaxCpus == CPU_SETSIZE);
 
-// The counters of every CPU at one moment (0 for a CPU the kernel does not list).
+// The counters of one CPU at one moment (0 where the kernel does not list it).
 struct CpuReading {
-    int64_t busyNs[MaxCpus] = {};
-    int64_t stealNs[MaxCpus] = {};
-    int64_t runnerNs = 0;  // the runner's own processor time
+    int64_t busyNs = 0;
+    int64_t stealNs = 0;
+    int64_t runnerNs = 0;  // the runner's own processor time, where it counts
 };
 
-CpuReading readCpus();
+CpuReading readCpu(int cpu, bool runnerToo);
 
 class BoxCpu {
 public:

@@ -465,6 +465,7 @@ int runOneTest(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    noteRunnersWords(argv);
     if (residentModeAsked()) return serveAsResident(runOneTest);
     return runOneTest(argc, argv);
 }
