@@ -32,6 +32,11 @@ std::string ownGroup() {
 std::string placeOfGroups() {
     const char* named = std::getenv("KIT_CGROUP");
     std::string group = named != nullptr && *named != '\0' ? named : ownGroup();
+    // A runner started after the first one was moved into the leaf: the place is the leaf's parent.
+    std::string leafSuffix = "/" + Leaf;
+    if (group.size() > leafSuffix.size() && group.compare(group.size() - leafSuffix.size(), leafSuffix.size(), leafSuffix) == 0) {
+        group.erase(group.size() - leafSuffix.size());
+    }
     if (group.empty() || group.front() != '/' || group.find("/..") != std::string::npos) return {};
     if (group == "/") return Root;
     return Root + group;
