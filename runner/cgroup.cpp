@@ -270,6 +270,7 @@ GroupFacts Cgroup::facts() const {
 
 bool Cgroup::holdsNoProcess() const {
     if (!present_) return false;
+    if (v2_ != nullptr) return v2_->holdsNoProcess();
     std::string count = readText(paths_[Pids] + "/pids.current");
     return !count.empty() && count[0] == '0';
 }

@@ -154,6 +154,11 @@ void Cgroup2::holdTo(int cpu) {
     if (exists(path_ + "/cpuset.cpus")) writeText(path_ + "/cpuset.cpus", kit::formatInteger(cpu));
 }
 
+bool Cgroup2::holdsNoProcess() const {
+    std::string count = readText(path_ + "/pids.current");
+    return !count.empty() && count[0] == '0';
+}
+
 GroupFacts Cgroup2::facts() const {
     GroupFacts facts;
     facts.cpuMs = numberIn(readText(path_ + "/cpu.stat"), "usage_usec ") / 1000;

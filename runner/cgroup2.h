@@ -31,6 +31,8 @@ public:
     // The run's one CPU as the group's cpuset, where the place offers that controller.
     void holdTo(int cpu);
     GroupFacts facts() const;
+    // Whether the group counts no process (every one of the run's has been reaped).
+    bool holdsNoProcess() const;
     // Ends whatever is left in the group and removes it.
     void remove();
 
