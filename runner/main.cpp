@@ -351,7 +351,7 @@ int compileInBox(const Settings& settings, const kit::Arguments& args, BoxCpu& c
     long landlock = landlockVersion();
     prepareSystemCallFilter();
     RunPlace place(settings, compiler, landlock, cpu);
-    std::string confinement = confinementOf(place.box, landlock, place.cgroup.present());
+    std::string confinement = confinementOf(place.box, landlock, place.cgroup);
     noteConfinement(confinement);
     ProgramOutput output;
     ProgramEnvironment environment(settings, homeOf(place));
