@@ -1428,6 +1428,9 @@ const CompileCase CompileCases[] = {
 TEST_F(RunnerTest, CompileInTheBoxEndsAsItsCaseSays) {
     if (geteuid() != 0 && !testsupport::userNamespacesAllowed())
         GTEST_SKIP() << "without a box the runner compiles nothing";
+    for (const char* compiler : {"/usr/bin/gcc", "/usr/bin/g++"}) {
+        if (access(compiler, X_OK) != 0) GTEST_SKIP() << compiler << " is not installed here (packages gcc and g++)";
+    }
     for (const auto& c : CompileCases) {
         SCOPED_TRACE(c.name);
         fs::path program = dir_ / "job.exe";
