@@ -1,5 +1,7 @@
 #include "cgroup.h"
 
+#include "cgroup2.h"
+#include "cgroupfiles.h"
 #include "means.h"
 #include "numbers.h"
 
@@ -26,45 +28,6 @@ constexpr int MakingOrder[GroupControllers] = {Pids, Memory, CpuAcct, Cpu, Cpuse
 constexpr int RemovalOrder[GroupControllers] = {Cpuset, Cpu, CpuAcct, Memory, Pids};
 // One CPU's weight: the box weighs as one process of nice 0, however many it starts.
 constexpr const char* OneCpuWeight = "1024";
-
-bool writeText(const std::string& path, const std::string& text) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool done = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    return ::close(fd) == 0 && done;
-}
-
-std::string readText(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    char text[512];
-    ssize_t got = ::read(fd, text, sizeof text);
-    ::close(fd);
-    return got > 0 ? std::string(text, static_cast<size_t>(got)) : std::string();
-}
-
-// The first number of the text, or of the line that starts with the key.
-int64_t numberIn(const std::string& text, std::string_view key = {}) {
-    size_t at = 0;
-    if (!key.empty()) {
-        at = text.find(key);
-        if (at == std::string::npos) return 0;
-        at += key.size();
-    }
-    while (at < text.size() && text[at] == ' ') ++at;
-    size_t end = at;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-    // The counters exceed 32 bits: taken in two halves of at most nine digits.
-    int64_t value = 0;
-    for (size_t i = at; i < end; i += 9) {
-        size_t len = std::min<size_t>(9, end - i);
-        auto part = kit::parseInteger(text.substr(i, len));
-        int64_t scale = 1;
-        for (size_t k = 0; k < len; ++k) scale *= 10;
-        value = value * scale + (part ? *part : 0);
-    }
-    return value;
-}
 
 constexpr std::string_view GroupPrefix = "kit-runner-";
 
@@ -140,8 +103,10 @@ bool emptied(const std::string& pidsGroup) {
 
 }  // namespace
 
+// Held groups are version 1 groups: under the unified hierarchy a resident runner's runs each
+// make their own group, as a runner's single run does.
 std::string holdGroups(int generation) {
-    if (::geteuid() != 0) return {};
+    if (::geteuid() != 0 || Cgroup2::unifiedHierarchy()) return {};
     for (int i = 0; i < NeededControllers; ++i) {
         if (!controllerHere(i)) return {};
     }
@@ -195,7 +160,17 @@ bool Cgroup::makeReadyAgain() {
 }
 
 Cgroup::Cgroup(const Limits& limits, bool wanted) {
-    if (!wanted || ::geteuid() != 0) return;
+    if (!wanted) return;
+    // The unified hierarchy, where it is mounted, for root and for a user with a delegated group.
+    if (Cgroup2::unifiedHierarchy()) {
+        v2_ = Cgroup2::make(limits);
+        if (v2_ != nullptr) {
+            procs_[0] = v2_->procs();
+            present_ = true;
+        }
+        return;
+    }
+    if (::geteuid() != 0) return;
     const std::string& held = heldMeans().group;
     held_ = !held.empty();
     if (!held_) removeStaleGroups();
@@ -250,6 +225,10 @@ Cgroup::Cgroup(const Limits& limits, bool wanted) {
 // CPU, it never makes the kernel build its scheduling domains again. A system that refuses any
 // of it leaves the box to its affinity alone.
 void Cgroup::holdTo(int cpu) {
+    if (v2_ != nullptr) {
+        v2_->holdTo(cpu);
+        return;
+    }
     if (!present_ || !cpusetHere_) return;
     std::string group = std::string(Controllers[Cpuset]) + "/kit-cpu-" + kit::formatInteger(cpu);
     procs_[Cpuset] = ::open((group + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC);
@@ -279,6 +258,7 @@ Cgroup::~Cgroup() { remove(); }
 GroupFacts Cgroup::facts() const {
     GroupFacts facts;
     if (!present_) return facts;
+    if (v2_ != nullptr) return v2_->facts();
     facts.cpuMs = numberIn(readText(paths_[CpuAcct] + "/cpuacct.usage")) / 1'000'000;
     int64_t peak = numberIn(readText(paths_[Memory] + "/memory.max_usage_in_bytes")) - chargedBefore_;
     facts.peakKib = std::max<int64_t>(peak, 0) / 1024;
@@ -290,12 +270,15 @@ GroupFacts Cgroup::facts() const {
 
 bool Cgroup::holdsNoProcess() const {
     if (!present_) return false;
+    if (v2_ != nullptr) return v2_->holdsNoProcess();
     std::string count = readText(paths_[Pids] + "/pids.current");
     return !count.empty() && count[0] == '0';
 }
 
 // Every process of the run has been reaped by now, so the groups are empty.
 void Cgroup::remove() {
+    if (v2_ != nullptr) v2_->remove();
+    v2_.reset();
     for (int i : RemovalOrder) {
         if (procs_[i] >= 0) ::close(procs_[i]);
         procs_[i] = -1;

@@ -8,9 +8,12 @@
 #include "settings.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace runner {
+
+class Cgroup2;
 
 struct GroupFacts {
     int64_t cpuMs = 0;
@@ -27,13 +30,15 @@ inline constexpr int GroupControllers = 5;
 
 class Cgroup {
 public:
-    // No group (present() false) when the runner is not root or a controller is missing.
+    // No group (present() false) when the runner may not make one or a controller is missing.
     Cgroup(const Limits& limits, bool wanted);
     ~Cgroup();
     Cgroup(const Cgroup&) = delete;
     Cgroup& operator=(const Cgroup&) = delete;
 
     bool present() const { return present_; }
+    // 2 for a group of the unified hierarchy (cgroup2.h), 1 for the version 1 groups.
+    int version() const { return v2_ != nullptr ? 2 : 1; }
     // The cgroup.procs files, for the program's process to join (-1 for a controller not used).
     const int* procs() const { return procs_; }
     // Where the cpuset controller is mounted, the program joins the cpuset of its one CPU (made
@@ -59,6 +64,7 @@ private:
     int64_t memoryKillsBefore_ = 0;    // the counters that cannot be reset, at the run's start
     int64_t processRefusalsBefore_ = 0;
     int64_t chargedBefore_ = 0;         // memory charged to a held group at the run's start
+    std::unique_ptr<Cgroup2> v2_;
 };
 
 // For a resident runner: its groups made (their name; a generation above 0 for a group made anew),

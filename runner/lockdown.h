@@ -31,6 +31,7 @@ struct Lockdown {
     int output = -1;              // standard output and error: the keeper's pipe
     const char* directory = nullptr;  // the working directory
     int cgroupProcs[GroupControllers] = {-1, -1, -1, -1, -1};  // cgroup.procs files to join, -1 for none
+    bool cgroupNamespace = false;  // a cgroup namespace rooted at the joined (version 2) group
     int cpu = -1;                 // the one CPU the program runs on
     char* const* environment = nullptr;  // the program's whole environment
 };

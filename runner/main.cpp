@@ -105,13 +105,13 @@ void warnSupplementaryGroups(const std::vector<std::string>& hidden, bool boxed)
 }
 
 // The means of confinement in force, as the run record names them.
-std::string confinementOf(const Box& box, long landlock, bool cgroup) {
+std::string confinementOf(const Box& box, long landlock, const Cgroup& cgroup) {
     std::string means;
     if (box.kind() == BoxKind::UserNamespace) means += "user-ns ";
     if (box.kind() != BoxKind::None) means += "pid-ns mount-ns ipc-ns net-ns uts-ns ";
     if (landlock > 0) means += "landlock ";
     means += "seccomp rlimits ";
-    if (cgroup) means += "cgroup ";
+    if (cgroup.present()) means += cgroup.version() == 2 ? "cgroup2 " : "cgroup ";
     if (box.userIsBoxUser()) means += "box-uid ";
     means.pop_back();
     return means;
@@ -212,6 +212,7 @@ Lockdown lockdownFor(const Settings& settings, const RunPlace& place, const Prog
     for (int i = 0; i < GroupControllers; ++i) {
         lockdown.cgroupProcs[i] = place.cgroup.present() ? place.cgroup.procs()[i] : -1;
     }
+    lockdown.cgroupNamespace = place.cgroup.present() && place.cgroup.version() == 2;
     if (!place.boxed()) {
         lockdown.directory = place.workspace->path().c_str();
         lockdown.ruleset = place.ruleset;
@@ -350,7 +351,7 @@ int compileInBox(const Settings& settings, const kit::Arguments& args, BoxCpu& c
     long landlock = landlockVersion();
     prepareSystemCallFilter();
     RunPlace place(settings, compiler, landlock, cpu);
-    std::string confinement = confinementOf(place.box, landlock, place.cgroup.present());
+    std::string confinement = confinementOf(place.box, landlock, place.cgroup);
     noteConfinement(confinement);
     ProgramOutput output;
     ProgramEnvironment environment(settings, homeOf(place));
@@ -404,7 +405,7 @@ int runOneTest(int argc, char** argv) {
     long landlock = landlockVersion();
     prepareSystemCallFilter();
     RunPlace place(settings, contestant, landlock, cpu);
-    std::string confinement = confinementOf(place.box, landlock, place.cgroup.present());
+    std::string confinement = confinementOf(place.box, landlock, place.cgroup);
     noteConfinement(confinement);
     ProgramOutput output;
     ProgramEnvironment environment(settings, homeOf(place));

@@ -9,11 +9,13 @@
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
+#include <linux/magic.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -873,9 +875,9 @@ TEST_P(RunRecordTest, NamesHowTheProgramEnded) {
     std::string exitKey = std::string(row.exit).substr(0, std::string(row.exit).find(':'));
     EXPECT_EQ(keys, (std::vector<std::string>{"ticks", "wall-ms", "cpu-ms", "wait-ms", "memory-kib", exitKey,
                                                "ended-by", "answer", "confinement"}));
-    // A root runner holds the box in a control group wherever the controllers are mounted.
+    // The runner holds the box in a control group wherever it may make one.
     bool grouped = recordValue(record, "confinement").find("cgroup") != std::string::npos;
-    if (geteuid() == 0 && testsupport::cgroupsHere() && std::string(row.endedBy) != "not-started") {
+    if (testsupport::cgroupsHere() && std::string(row.endedBy) != "not-started") {
         EXPECT_TRUE(grouped) << record;
     }
     EXPECT_EQ(recordValue(record, "ended-by"), grouped ? row.endedBy : row.endedByUngrouped) << record;
@@ -1352,6 +1354,11 @@ namespace {
 // outright removed by the next run, in whichever controller they were left.
 const char* const GroupControllers[] = {"memory", "pids", "cpuacct", "cpu", "cpuset"};
 
+bool unifiedHierarchy() {
+    struct statfs fs {};
+    return statfs("/sys/fs/cgroup", &fs) == 0 && fs.f_type == CGROUP2_SUPER_MAGIC;
+}
+
 std::vector<std::string> groupsNamed(const std::string& name) {
     std::vector<std::string> found;
     for (const char* controller : GroupControllers) {
@@ -1362,7 +1369,9 @@ std::vector<std::string> groupsNamed(const std::string& name) {
 }
 
 TEST_F(RunnerTest, LeavesNoControlGroupAndRemovesThoseOfRunnersGone) {
-    if (geteuid() != 0 || !testsupport::cgroupsHere()) GTEST_SKIP() << "needs root and the cgroup controllers";
+    if (geteuid() != 0 || !testsupport::cgroupsHere() || unifiedHierarchy()) {
+        GTEST_SKIP() << "needs root and the version 1 cgroup controllers";
+    }
     // A pid that no process has now: a child's, once it has been waited for.
     pid_t gone = fork();
     if (gone == 0) _exit(0);
@@ -1419,6 +1428,9 @@ const CompileCase CompileCases[] = {
 TEST_F(RunnerTest, CompileInTheBoxEndsAsItsCaseSays) {
     if (geteuid() != 0 && !testsupport::userNamespacesAllowed())
         GTEST_SKIP() << "without a box the runner compiles nothing";
+    for (const char* compiler : {"/usr/bin/gcc", "/usr/bin/g++"}) {
+        if (access(compiler, X_OK) != 0) GTEST_SKIP() << compiler << " is not installed here (packages gcc and g++)";
+    }
     for (const auto& c : CompileCases) {
         SCOPED_TRACE(c.name);
         fs::path program = dir_ / "job.exe";
@@ -1443,5 +1455,31 @@ TEST_F(RunnerTest, CompileInTheBoxEndsAsItsCaseSays) {
             testsupport::ProgramRun ran = testsupport::runProgram(program.string(), {}, dir_);
             EXPECT_EQ(ran.status, 3);
         }
+    }
+}
+
+// On the unified hierarchy the box's group is a version 2 group, and the program's cgroup
+// namespace is rooted at it: nothing of the organiser's groups shows.
+TEST_F(RunnerTest, VersionTwoGroupIsTheProgramsWholeView) {
+    if (!unifiedHierarchy()) GTEST_SKIP() << "no unified cgroup hierarchy at /sys/fs/cgroup";
+    if (!testsupport::cgroupsHere()) GTEST_SKIP() << "this user may not make control groups here";
+    Options options;
+    options.environment.push_back("KIT_RUN_RECORD=" + (root_ / "record").string());
+    SKIP_UNLESS_BOXED(options);
+    Outcome outcome = run({helper("runner_cgroup"), "3", "ana", "3"}, options);
+    EXPECT_TRUE(std::regex_search(outcome.out, std::regex("^0::/\r?\n[0-9.]+ secunde!"))) << outcome.out;
+    std::string record = readWhole(root_ / "record");
+    EXPECT_NE((" " + recordValue(record, "confinement") + " ").find(" cgroup2 "), std::string::npos) << record;
+    EXPECT_GT(std::stoll(recordValue(record, "memory-kib")), 0) << record;
+    // The group is gone with the run, and no runner's group is left beside the leaf.
+    std::ifstream lines("/proc/self/cgroup");
+    std::string own;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("0::", 0) == 0) own = line.substr(3);
+    }
+    fs::path place = fs::path("/sys/fs/cgroup" + own);
+    if (place.filename() == "kit-leaf") place = place.parent_path();
+    for (const auto& entry : fs::directory_iterator(place)) {
+        EXPECT_NE(entry.path().filename().string().rfind("kit-runner-", 0), 0u) << entry.path();
     }
 }

@@ -1143,12 +1143,12 @@ protected:
                 << endedBy << "\n" << context;
         } else {
             // The file-size limit shows in the signal that ends the program, wherever it runs; the
-            // others are known for certain where root has cgroups.
+            // others are known for certain where the runner has a control group.
             std::string limit = limitName(attack().limit);
             // No means of the kernel tells that a process met its open-file limit: that row is
             // judged by what the program itself got (below).
             bool certain = attack().limit == Limit::FileSize ||
-                           (attack().limit != Limit::OpenFiles && user() == User::Root && geteuid() == 0 && testsupport::cgroupsHere());
+                           (attack().limit != Limit::OpenFiles && user() == User::Root && testsupport::cgroupsHere());
             bool named = endedBy == limit || (attack().limit == Limit::FileSize && endedBy == "private-directory");
             if (certain) {
                 EXPECT_TRUE(named) << "ended-by: " << endedBy << ", expected " << limit << "\n" << context;

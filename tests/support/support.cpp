@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -8,6 +9,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -179,7 +182,37 @@ bool userNamespacesAllowed() {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+namespace {
+
+bool unifiedGroupHere() {
+    std::ifstream lines("/proc/self/cgroup");
+    std::string group;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("0::", 0) == 0) group = line.substr(3);
+    }
+    const char* named = std::getenv("KIT_CGROUP");
+    if (named != nullptr && *named != '\0') group = named;
+    const std::string leaf = "/kit-leaf";
+    if (group.size() > leaf.size() && group.compare(group.size() - leaf.size(), leaf.size(), leaf) == 0) {
+        group.erase(group.size() - leaf.size());
+    }
+    if (group.empty() || group.front() != '/') return false;
+    std::string place = "/sys/fs/cgroup" + (group == "/" ? std::string() : group);
+    for (const char* file : {"", "/cgroup.procs", "/cgroup.subtree_control"}) {
+        if (access((place + file).c_str(), W_OK) != 0) return false;
+    }
+    std::ifstream offered(place + "/cgroup.controllers");
+    std::set<std::string> controllers;
+    for (std::string word; offered >> word;) controllers.insert(word);
+    return controllers.count("memory") == 1 && controllers.count("pids") == 1;
+}
+
+}  // namespace
+
 bool cgroupsHere() {
+    struct statfs fs {};
+    if (statfs("/sys/fs/cgroup", &fs) == 0 && fs.f_type == CGROUP2_SUPER_MAGIC) return unifiedGroupHere();
+    if (geteuid() != 0) return false;
     for (const char* controller : {"memory", "pids", "cpuacct"}) {
         if (access((std::string("/sys/fs/cgroup/") + controller + "/tasks").c_str(), F_OK) != 0) return false;
     }

@@ -94,7 +94,10 @@ bool userNamespacesAllowed();
 // Only system calls; false when it could not be made.
 bool enterPrivateMountNamespace();
 
-// Whether the control groups that a root runner holds a box in are mounted here.
+// Whether a runner started by this process, as its user, holds the box in a control group here:
+// as root where the version 1 memory, pids and cpuacct controllers are mounted; on the unified
+// hierarchy where this process's group (or KIT_CGROUP; the parent of a "kit-leaf" group that a
+// runner moved it into) may be written by its user and offers memory and pids.
 bool cgroupsHere();
 
 }  // namespace testsupport

@@ -1,0 +1,45 @@
+// The run's group in the unified (version 2) control group hierarchy.
+//
+// Its place: below KIT_CGROUP when set (a path of the hierarchy, as /proc/self/cgroup writes it),
+// else below the runner's own group, which must be writable by the runner: any group for root,
+// the subtree systemd delegates to a user (systemd-run --user --scope -p Delegate=yes). A group
+// that holds processes cannot hand controllers to its children, so the first runner moves every
+// process of that group into the leaf "kit-leaf" beside the runs' groups, and enables memory and
+// pids there (cpu and cpuset where offered). Each run's group "kit-runner-PID" gets memory.max,
+// memory.swap.max 0, pids.max and cpuset.cpus, the run's one CPU (holdTo); the facts
+// come from cpu.stat, memory.peak, memory.events and pids.events; cgroup.kill ends what is left.
+#pragma once
+
+#include "cgroup.h"
+#include "settings.h"
+
+#include <memory>
+#include <string>
+
+namespace runner {
+
+class Cgroup2 {
+public:
+    // Whether /sys/fs/cgroup is the unified hierarchy.
+    static bool unifiedHierarchy();
+    // The run's group, limited; nullptr where it cannot be made (the reason is then the
+    // system's: no write access, memory or pids not offered to the place).
+    static std::unique_ptr<Cgroup2> make(const Limits& limits);
+
+    // The group's cgroup.procs, open for writing: the caller owns it.
+    int procs() const { return procs_; }
+    // The run's one CPU as the group's cpuset, where the place offers that controller.
+    void holdTo(int cpu);
+    GroupFacts facts() const;
+    // Whether the group counts no process (every one of the run's has been reaped).
+    bool holdsNoProcess() const;
+    // Ends whatever is left in the group and removes it.
+    void remove();
+
+private:
+    explicit Cgroup2(std::string path) : path_(std::move(path)) {}
+    std::string path_;
+    int procs_ = -1;
+};
+
+}  // namespace runner
