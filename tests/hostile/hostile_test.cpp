@@ -171,7 +171,7 @@ const Attack Attacks[] = {
 void PrintTo(const Attack& attack, std::ostream* out) { *out << attack.name; }
 void PrintTo(User user, std::ostream* out) { *out << (user == User::Root ? "root" : "unprivileged"); }
 void PrintTo(Mode mode, std::ostream* out) {
-    const char* names[] = {"all means", "without Landlock", "without user namespaces", "without either"};
+    const char* names[] = {"all means", "without Landlock", "without user namespaces", "without either", "through the resident runner"};
     *out << names[static_cast<int>(mode)];
 }
 
