@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "args.h"
+#include "display.h"
 #include "harness.h"
 
 int zumbarelCheckerMain(int argc, char** argv);
@@ -81,7 +82,8 @@ const std::string End = "(sfarsitul fisierului)";
 std::string difference(const std::string& t, size_t line, const std::string& answer, const std::string& expected) {
     std::string where = "Linia " + std::to_string(line);
     where.append(17 - where.size(), ' ');
-    return "Test " + t + " INCORECT 0 puncte\r\n" + where + "Tu:" + answer + "\r\n" + std::string(17, ' ') +
+    // The answer's text reaches the terminal made safe, as every text of a contestant's does.
+    return "Test " + t + " INCORECT 0 puncte\r\n" + where + "Tu:" + kit::relayedText(answer) + "\r\n" + std::string(17, ' ') +
            "OK:" + expected + "\r\n";
 }
 
@@ -116,7 +118,7 @@ Outcome expectedOutcome(const std::string& test, bool referenceExists, std::stri
         return {0, difference(t, expected.size() + 1, shown(lines[expected.size()]), End), wrong, "0\r\n"};
     }
     const std::string right = "TESTUL " + t + " CORECT - 10 puncte\r\n";
-    return {0, "CONCURENT: " + contestant + "\r\n" + right, right, "10\r\n"};
+    return {0, "CONCURENT: " + kit::relayedText(contestant) + "\r\n" + right, right, "10\r\n"};
 }
 
 // Standard output goes to a file in memory, emptied before each run.
