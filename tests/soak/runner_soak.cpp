@@ -44,6 +44,8 @@ RunResult runOnce(const fs::path& dir, int sleepMs, const std::string& answer, c
         dup2(out, 1);
         setenv("RUNNER_SLEEP_MS", std::to_string(sleepMs).c_str(), 1);
         setenv("RUNNER_ANSWER", answer.c_str(), 1);
+        // The program gets only the variables named to be passed on.
+        setenv("KIT_PASS_ENV", "RUNNER_SLEEP_MS,RUNNER_ANSWER", 1);
         execl(Runner.c_str(), Runner.c_str(), Contestant.c_str(), "3", "ana", label.c_str(), nullptr);
         _exit(123);
     }
