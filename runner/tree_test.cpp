@@ -120,7 +120,9 @@ TEST_P(RemoveTreeTest, LeavesNothingOfTheTreeAndAllElse) {
     }
 }
 
-TEST(RemoveTree, AMissingTreeIsNoFailure) { EXPECT_EQ(runner::removeTree("/nonexistent/kit-tree"), 0); }
+TEST(RemoveTree, AMissingTreeIsNoFailure) {
+    EXPECT_EQ(runner::removeTree("/nonexistent/kit-tree"), 0);
+}
 
 std::string rowName(const testing::TestParamInfo<Row>& info) { return info.param.name; }
 
