@@ -337,6 +337,39 @@ std::string compileFailure(const Settings& settings, const WatchOutcome& watched
     return bringBackProgram(settings.compile, place.box.privateDirectory());
 }
 
+// The filter prepared (before the box is made, so that the box's processes inherit nothing to
+// build) and the Landlock version the system offers.
+long prepareFilterAndLandlock() {
+    long landlock = landlockVersion();
+    prepareSystemCallFilter();
+    return landlock;
+}
+
+// The means in force, noted for a failure of the kit's from here on.
+std::string notedConfinement(std::string confinement) {
+    noteConfinement(confinement);
+    return confinement;
+}
+
+// Everything a program needs before it starts, the same for a compiler and a contestant's
+// program: its box (or its place beside the runner), the means in force, the pipe of its output,
+// its environment and its lockdown.
+struct Prepared {
+    long landlock;
+    RunPlace place;
+    std::string confinement;
+    ProgramOutput output;
+    ProgramEnvironment environment;
+    Lockdown lockdown;
+
+    Prepared(const Settings& settings, const kit::ProgramFile& program, BoxCpu& cpu)
+        : landlock(prepareFilterAndLandlock()),
+          place(settings, program, landlock, cpu),
+          confinement(notedConfinement(confinementOf(place.box, landlock, place.cgroup))),
+          environment(settings, homeOf(place)),
+          lockdown(lockdownFor(settings, place, output, cpu.cpu(), environment)) {}
+};
+
 // The compile's words: the compiler's own, found in the box's system places.
 kit::ArgumentVector commandOf(const kit::Arguments& args) {
     std::vector<std::string> words;
@@ -348,14 +381,11 @@ int compileInBox(const Settings& settings, const kit::Arguments& args, BoxCpu& c
     if (args.count() == 0) kit::refuseUsage("Lipseste comanda de compilare");
     kit::ProgramFile compiler;
     if (int error = kit::openProgram(compilerPath(args.at(1)), compiler)) notStarted(settings, error, "none");
-    long landlock = landlockVersion();
-    prepareSystemCallFilter();
-    RunPlace place(settings, compiler, landlock, cpu);
-    std::string confinement = confinementOf(place.box, landlock, place.cgroup);
-    noteConfinement(confinement);
-    ProgramOutput output;
-    ProgramEnvironment environment(settings, homeOf(place));
-    Lockdown lockdown = lockdownFor(settings, place, output, cpu.cpu(), environment);
+    Prepared prepared(settings, compiler, cpu);
+    RunPlace& place = prepared.place;
+    const std::string& confinement = prepared.confinement;
+    ProgramOutput& output = prepared.output;
+    const Lockdown& lockdown = prepared.lockdown;
     kit::ArgumentVector arguments = commandOf(args);
 
     keeper.arm(compileTicks(settings.compile));
@@ -402,14 +432,11 @@ int runOneTest(int argc, char** argv) {
         notStarted(settings, error, "none");
     }
 
-    long landlock = landlockVersion();
-    prepareSystemCallFilter();
-    RunPlace place(settings, contestant, landlock, cpu);
-    std::string confinement = confinementOf(place.box, landlock, place.cgroup);
-    noteConfinement(confinement);
-    ProgramOutput output;
-    ProgramEnvironment environment(settings, homeOf(place));
-    Lockdown lockdown = lockdownFor(settings, place, output, cpu.cpu(), environment);
+    Prepared prepared(settings, contestant, cpu);
+    RunPlace& place = prepared.place;
+    const std::string& confinement = prepared.confinement;
+    ProgramOutput& output = prepared.output;
+    const Lockdown& lockdown = prepared.lockdown;
     kit::ArgumentVector arguments({args.at(1)});
 
     keepToTheResident();
