@@ -29,7 +29,7 @@ namespace contest {
 
 namespace {
 
-constexpr std::array<std::pair<Verdict, std::string_view>, 9> VerdictWords{{
+constexpr std::array<std::pair<Verdict, std::string_view>, 16> VerdictWords{{
     {Verdict::Correct, "correct"},
     {Verdict::Wrong, "wrong"},
     {Verdict::Absent, "absent"},
@@ -39,6 +39,13 @@ constexpr std::array<std::pair<Verdict, std::string_view>, 9> VerdictWords{{
     {Verdict::KitFailure, "kit-failure"},
     {Verdict::NotGraded, "not-graded"},
     {Verdict::CompileError, "compile-error"},
+    {Verdict::Accepted, "accepted"},
+    {Verdict::WrongAnswer, "wrong-answer"},
+    {Verdict::TimeLimit, "time-limit"},
+    {Verdict::RunTimeError, "run-time-error"},
+    {Verdict::MemoryLimit, "memory-limit"},
+    {Verdict::OutputLimit, "output-limit"},
+    {Verdict::JudgeError, "judge-error"},
 }};
 
 constexpr std::array<std::string_view, 14> Columns{

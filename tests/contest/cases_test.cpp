@@ -69,6 +69,13 @@ const char* wordOf(contest::Verdict verdict) {
     case contest::Verdict::KitFailure: return "kit-failure";
     case contest::Verdict::NotGraded: return "not-graded";
     case contest::Verdict::CompileError: return "compile-error";
+    case contest::Verdict::Accepted: return "accepted";
+    case contest::Verdict::WrongAnswer: return "wrong-answer";
+    case contest::Verdict::TimeLimit: return "time-limit";
+    case contest::Verdict::RunTimeError: return "run-time-error";
+    case contest::Verdict::MemoryLimit: return "memory-limit";
+    case contest::Verdict::OutputLimit: return "output-limit";
+    case contest::Verdict::JudgeError: return "judge-error";
     }
     return "?";
 }
