@@ -155,7 +155,7 @@ std::string now() {
 
 GradingFacts factsOf(const Grading& grading) {
     return {grading.contest.folder, now(), kit::TimeLimitMs, kit::TimeLimitTicks, memoryLimitMib(),
-            readWhole(grading.results + "/compilers.txt")};
+            readWhole(grading.results + "/compilers.txt"), {}};
 }
 
 }  // namespace

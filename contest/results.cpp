@@ -1,21 +1,32 @@
 // results.csv: one row per run, and the CSV fields of both CSV files, written and read back.
 //
 // Columns: contestant, task, test, verdict, points, ticks, wall_ms, cpu_ms, wait_ms, memory_kib,
-// ended_by, confirmed_alone, reason, first_difference. The text fields are always in double quotes
-// (RFC 4180, a quote doubled), so a name or a difference holding commas, quotes or line ends reads
-// back as it was; the numbers are plain decimal, within 32 bits as every integer the kit reads;
-// wait_ms is empty when the runner did not say it; confirmed_alone is yes, no or unconfirmed.
-// Rows end with LF. A file of the older columns (without wait_ms and reason) reads as the same rows
-// with those two empty.
+// ended_by, confirmed_alone, reason, first_difference, group, score, team_message, judge_message.
+// The text fields are always in double quotes (RFC 4180, a quote doubled), so a name or a
+// difference holding commas, quotes or line ends reads back as it was; the numbers are plain
+// decimal, within 32 bits as every integer the kit reads; wait_ms is empty when the runner did not
+// say it; confirmed_alone is yes, no or unconfirmed. Rows end with LF.
+//
+// A kit task's row has its test's digit in test and the last four fields empty. A package's row
+// has its test case's name in test ("secret/group1/01", a text, so in quotes), its group (never
+// empty: "sample", "secret", "secret/group1"), its score with six decimals ("33.333333") and its
+// validator's messages; its test number is its place among its cell's rows, from 1, as the rows
+// are in running order. The verdict words are one set for both.
+//
+// Files of the older columns read as the same rows with the missing fields empty: the columns
+// before packages (the first fourteen), and those before wait_ms and reason.
 //
 // Every text field is valid UTF-8 (a byte that is not part of it is written as the text \xHH) and
 // in the safe form of spreadsheets: one that begins with = + - @ TAB CR or ' gets one ' before it,
 // so that it is taken as text, never as a formula. Reading takes one ' away where it stands before
 // one of those, which also reads a file written before the safe form the same way (but for a
 // text that then began with ' and one of them).
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
+#include <span>
 #include <unistd.h>
 
 #include "display.h"
@@ -48,9 +59,16 @@ constexpr std::array<std::pair<Verdict, std::string_view>, 16> VerdictWords{{
     {Verdict::JudgeError, "judge-error"},
 }};
 
-constexpr std::array<std::string_view, 14> Columns{
+constexpr std::array<std::string_view, 18> Columns{
     "contestant", "task",     "test",     "verdict",         "points", "ticks",           "wall_ms",
     "cpu_ms",     "wait_ms",  "memory_kib", "ended_by",      "confirmed_alone", "reason", "first_difference",
+    "group",      "score",    "team_message", "judge_message",
+};
+
+// Where each column stands in Columns.
+enum Column : size_t {
+    Contestant, Task, Test, VerdictColumn, Points, Ticks, WallMs, CpuMs, WaitMs, MemoryKib, EndedBy,
+    ConfirmedAlone, Reason, FirstDifference, Group, Score, TeamMessage, JudgeMessage,
 };
 
 // A spreadsheet takes a cell that begins so as a formula (or, for "'", as the mark of text).
@@ -58,12 +76,38 @@ bool isFormulaLead(char c) {
     return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r' || c == '\'';
 }
 
-// The columns of a results.csv written before wait_ms and reason were recorded: read as the
-// same rows with those two empty, so that --compare takes an older grading too.
-constexpr std::array<std::string_view, 12> OlderColumns{
+// The columns of a results.csv written before package tasks were graded, and of one written
+// before wait_ms and reason were recorded: read as the same rows with the missing fields empty,
+// so that --compare takes an older grading too.
+constexpr std::array<std::string_view, 14> BeforePackages{
+    "contestant", "task",     "test",     "verdict",         "points", "ticks",           "wall_ms",
+    "cpu_ms",     "wait_ms",  "memory_kib", "ended_by",      "confirmed_alone", "reason", "first_difference",
+};
+constexpr std::array<std::string_view, 12> BeforeWait{
     "contestant", "task",   "test",       "verdict",  "points",          "ticks",
     "wall_ms",    "cpu_ms", "memory_kib", "ended_by", "confirmed_alone", "first_difference",
 };
+constexpr std::array<std::span<const std::string_view>, 3> Layouts{
+    std::span<const std::string_view>(Columns), std::span<const std::string_view>(BeforePackages),
+    std::span<const std::string_view>(BeforeWait)};
+
+// "correct, wrong, ..., judge-error", for the line that refuses another word.
+std::string verdictWords() {
+    std::string words;
+    for (const auto& [verdict, word] : VerdictWords) words += (words.empty() ? "" : ", ") + std::string(word);
+    return words;
+}
+
+// A score as the kit writes it: whole digits without a leading zero, a point, six decimals.
+bool isSixDecimals(std::string_view text) {
+    size_t point = text.find('.');
+    if (point == std::string_view::npos || point == 0 || text.size() - point != 7) return false;
+    if (text[0] == '0' && point != 1) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i != point && (text[i] < '0' || text[i] > '9')) return false;
+    }
+    return true;
+}
 
 std::string_view aloneWord(const RunResult& run) {
     return run.unconfirmed ? "unconfirmed" : run.confirmedAlone ? "yes" : "no";
@@ -80,10 +124,12 @@ std::string headerLine() {
 
 void appendRow(std::string& out, const RunResult& run) {
     auto number = [&out](long long value) { out += ',' + kit::formatInteger(value); };
+    auto text = [&out](std::string_view value) { out += ',' + csvQuoted(value); };
     out += csvQuoted(run.contestant);
     out += ',';
     out += csvQuoted(run.task);
-    number(run.test);
+    if (isPackageRun(run)) text(run.testName);
+    else number(run.test);
     out += ',';
     out += verdictWord(run.verdict);
     number(run.points);
@@ -101,6 +147,11 @@ void appendRow(std::string& out, const RunResult& run) {
     out += csvQuoted(run.reason);
     out += ',';
     out += csvQuoted(run.firstDifference);
+    text(run.group);
+    out += ',';
+    out += run.score;
+    text(run.teamMessage);
+    text(run.judgeMessage);
     out += '\n';
 }
 
@@ -195,15 +246,16 @@ std::string lineError(int line, std::string_view what) {
     return "line " + kit::formatInteger(line) + ": " + std::string(what);
 }
 
-// The run of one record of the right width, or the reason it is not one.
+// The run of one record of every column, or the reason it is not one. A package's run is left
+// with test 0: its number is its place in its cell, which only the whole file tells.
 std::optional<RunResult> runFromFields(const std::vector<std::string>& fields, std::string& why) {
     RunResult run;
-    run.contestant = fields[0];
-    run.task = fields[1];
-    auto verdict = verdictFromWord(fields[3]);
+    run.contestant = fields[Contestant];
+    run.task = fields[Task];
+    run.group = fields[Group];
+    auto verdict = verdictFromWord(fields[VerdictColumn]);
     if (!verdict) {
-        why = "the verdict is not one of correct, wrong, absent, time-out, not-submitted, "
-              "not-started, kit-failure, not-graded";
+        why = "the verdict is not one of " + verdictWords();
         return std::nullopt;
     }
     run.verdict = *verdict;
@@ -213,8 +265,11 @@ std::optional<RunResult> runFromFields(const std::vector<std::string>& fields, s
     };
     long long test = 0, points = 0, ticks = 0;
     long long wall = 0, cpu = 0, memory = 0;
-    for (NumberColumn number : {NumberColumn{2, &test}, {4, &points}, {5, &ticks}, {6, &wall},
-                                {7, &cpu}, {9, &memory}}) {
+    std::vector<NumberColumn> numbers{{Points, &points}, {Ticks, &ticks}, {WallMs, &wall}, {CpuMs, &cpu},
+                                      {MemoryKib, &memory}};
+    if (isPackageRun(run)) run.testName = fields[Test];
+    else numbers.insert(numbers.begin(), NumberColumn{Test, &test});
+    for (NumberColumn number : numbers) {
         auto value = canonicalNumber(fields[number.column]);
         if (!value) {
             why = std::string(Columns[number.column]) + " is not a decimal integer";
@@ -228,24 +283,52 @@ std::optional<RunResult> runFromFields(const std::vector<std::string>& fields, s
     run.wallMs = static_cast<long>(wall);
     run.cpuMs = static_cast<long>(cpu);
     run.memoryKib = static_cast<long>(memory);
-    if (!fields[8].empty()) {
-        auto wait = canonicalNumber(fields[8]);
+    if (!fields[WaitMs].empty()) {
+        auto wait = canonicalNumber(fields[WaitMs]);
         if (!wait || *wait < 0) {
             why = "wait_ms is neither empty nor a decimal integer";
             return std::nullopt;
         }
         run.waitMs = static_cast<long>(*wait);
     }
-    run.endedBy = fields[10];
-    if (fields[11] != "yes" && fields[11] != "no" && fields[11] != "unconfirmed") {
+    run.endedBy = fields[EndedBy];
+    const std::string& alone = fields[ConfirmedAlone];
+    if (alone != "yes" && alone != "no" && alone != "unconfirmed") {
         why = "confirmed_alone is not one of yes, no, unconfirmed";
         return std::nullopt;
     }
-    run.confirmedAlone = fields[11] == "yes";
-    run.unconfirmed = fields[11] == "unconfirmed";
-    run.reason = fields[12];
-    run.firstDifference = fields[13];
+    run.confirmedAlone = alone == "yes";
+    run.unconfirmed = alone == "unconfirmed";
+    run.reason = fields[Reason];
+    run.firstDifference = fields[FirstDifference];
+    if (!fields[Score].empty() && !isSixDecimals(fields[Score])) {
+        why = "score is neither empty nor a number with six decimals";
+        return std::nullopt;
+    }
+    run.score = fields[Score];
+    run.teamMessage = fields[TeamMessage];
+    run.judgeMessage = fields[JudgeMessage];
     return run;
+}
+
+// The layout whose header the fields are, or none.
+std::optional<std::span<const std::string_view>> layoutOf(const std::vector<std::string>& header) {
+    for (std::span<const std::string_view> layout : Layouts) {
+        if (std::equal(layout.begin(), layout.end(), header.begin(), header.end())) return layout;
+    }
+    return std::nullopt;
+}
+
+// The fields of a record of an older layout in the places of the columns of today, the missing
+// ones empty.
+std::vector<std::string> inColumns(std::span<const std::string_view> layout, std::vector<std::string>& fields) {
+    if (layout.size() == Columns.size()) return std::move(fields);
+    std::vector<std::string> placed(Columns.size());
+    for (size_t i = 0; i < layout.size(); ++i) {
+        size_t column = static_cast<size_t>(std::find(Columns.begin(), Columns.end(), layout[i]) - Columns.begin());
+        placed[column] = std::move(fields[i]);
+    }
+    return placed;
 }
 
 }  // namespace
@@ -336,34 +419,31 @@ ResultsParse parseResultsCsv(std::string_view text) {
         parse.error = lineError(reader.line(), reader.error());
         return parse;
     }
-    std::vector<std::string> header(Columns.begin(), Columns.end());
-    bool older = fields == std::vector<std::string>(OlderColumns.begin(), OlderColumns.end());
-    if (fields != header && !older) {
+    auto layout = layoutOf(fields);
+    if (!layout) {
         parse.error = lineError(1, "the header is not " + headerLine());
         return parse;
     }
-    const size_t width = older ? OlderColumns.size() : Columns.size();
+    std::map<std::pair<std::string, std::string>, int> packageRunsOfCell;
     while (!reader.atEnd()) {
         if (!reader.next(fields)) {
             parse.error = lineError(reader.line(), reader.error());
             return parse;
         }
-        if (fields.size() != width) {
+        if (fields.size() != layout->size()) {
             parse.error = lineError(reader.line(), kit::formatInteger(static_cast<long long>(fields.size())) +
-                                                       " fields, " + kit::formatInteger(static_cast<long long>(width)) +
+                                                       " fields, " +
+                                                       kit::formatInteger(static_cast<long long>(layout->size())) +
                                                        " expected");
             return parse;
         }
-        if (older) {
-            fields.insert(fields.begin() + 8, std::string());   // wait_ms
-            fields.insert(fields.begin() + 12, std::string());  // reason
-        }
         std::string why;
-        auto run = runFromFields(fields, why);
+        auto run = runFromFields(inColumns(*layout, fields), why);
         if (!run) {
             parse.error = lineError(reader.line(), why);
             return parse;
         }
+        if (isPackageRun(*run)) run->test = ++packageRunsOfCell[{run->contestant, run->task}];
         parse.results.push_back(std::move(*run));
     }
     return parse;

@@ -1,4 +1,4 @@
-// The ranking of the contestants, standings.csv, and writing the four files of the standings.
+// The ranking of the contestants, standings.csv, and writing the files of the standings.
 #include <algorithm>
 #include <map>
 
@@ -6,6 +6,7 @@
 #include "numbers.h"
 #include "standings.h"
 #include "standings_parts.h"
+#include "stop.h"
 
 namespace contest {
 
@@ -21,16 +22,61 @@ int taskOrder(const std::string& task) {
     return static_cast<int>(std::size(KitTasks));
 }
 
-std::vector<std::string> tasksPresent(const Results& results) {
+std::vector<std::string> tasksPresent(const Results& results, const PackageScores& packages) {
     std::vector<std::string> tasks;
-    for (const RunResult& run : results) {
-        if (std::find(tasks.begin(), tasks.end(), run.task) == tasks.end()) tasks.push_back(run.task);
-    }
+    auto add = [&tasks](const std::string& task) {
+        if (std::find(tasks.begin(), tasks.end(), task) == tasks.end()) tasks.push_back(task);
+    };
+    for (const RunResult& run : results) add(run.task);
+    for (const PackageScore& score : packages) add(score.task);
     std::sort(tasks.begin(), tasks.end(), [](const std::string& a, const std::string& b) {
         int orderA = taskOrder(a), orderB = taskOrder(b);
         return orderA != orderB ? orderA < orderB : a < b;
     });
     return tasks;
+}
+
+// A task is a package's when a run of it is, or a package cell's score names it.
+std::vector<bool> packageTasks(const std::vector<std::string>& tasks, const Results& results,
+                               const PackageScores& packages) {
+    std::vector<bool> package(tasks.size(), false);
+    auto mark = [&](const std::string& task) {
+        package[static_cast<size_t>(std::find(tasks.begin(), tasks.end(), task) - tasks.begin())] = true;
+    };
+    for (const RunResult& run : results) {
+        if (isPackageRun(run)) mark(run.task);
+    }
+    for (const PackageScore& score : packages) mark(score.task);
+    return package;
+}
+
+// The contestant's line, its cells all 0 and graded until their runs say otherwise.
+Standing& standingOf(std::map<std::string, Standing>& byName, const std::string& name, size_t tasks) {
+    Standing& standing = byName[name];
+    if (standing.taskPoints.empty()) {
+        standing.name = name;
+        standing.taskPoints.assign(tasks, 0);
+        standing.taskNotGraded.assign(tasks, false);
+    }
+    return standing;
+}
+
+// A package cell's points are its aggregated score; without one the cell was not graded.
+void scorePackageCells(Table& table, std::map<std::string, Standing>& byName, const PackageScores& packages) {
+    for (auto& [name, standing] : byName) {
+        for (size_t t = 0; t < table.tasks.size(); ++t) {
+            if (!table.packageTasks[t]) continue;
+            const PackageScore* score = packageScoreOf(packages, name, table.tasks[t]);
+            if (score == nullptr) {
+                standing.taskNotGraded[t] = true;
+                ++table.notGradedCells;
+                continue;
+            }
+            auto total = decimalPoints(score->total);
+            if (!total) kit::kitFault("the score of a package cell is not a decimal number: " + displayText(score->total));
+            standing.taskPoints[t] = *total;
+        }
+    }
 }
 
 // Put in place whole: a stop half way leaves the file as it was, and no part of the new one.
@@ -41,28 +87,37 @@ void writeTextFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-Table rankContestants(const Results& results) {
+const PackageScore* packageScoreOf(const PackageScores& packages, const std::string& contestant,
+                                   const std::string& task) {
+    for (const PackageScore& score : packages) {
+        if (score.contestant == contestant && score.task == task) return &score;
+    }
+    return nullptr;
+}
+
+Table rankContestants(const Results& results, const PackageScores& packages) {
     Table table;
-    table.tasks = tasksPresent(results);
+    table.tasks = tasksPresent(results, packages);
+    table.packageTasks = packageTasks(table.tasks, results, packages);
     std::map<std::string, Standing> byName;  // std::string orders by bytes, as unsigned chars
     for (const RunResult& run : results) {
-        Standing& standing = byName[run.contestant];
-        if (standing.taskPoints.empty()) {
-            standing.name = run.contestant;
-            standing.taskPoints.assign(table.tasks.size(), 0);
-            standing.taskNotGraded.assign(table.tasks.size(), false);
-        }
+        Standing& standing = standingOf(byName, run.contestant, table.tasks.size());
         size_t column = static_cast<size_t>(
             std::find(table.tasks.begin(), table.tasks.end(), run.task) - table.tasks.begin());
-        standing.taskPoints[column] += run.points;
         if (run.unconfirmed) table.unconfirmed.push_back(&run);
+        if (table.packageTasks[column]) continue;
+        standing.taskPoints[column] += run.points;
         if (run.verdict == Verdict::NotGraded && !standing.taskNotGraded[column]) {
             standing.taskNotGraded[column] = true;
             ++table.notGradedCells;
         }
-        standing.total += run.points;
     }
-    for (auto& [name, standing] : byName) table.rows.push_back(std::move(standing));
+    for (const PackageScore& score : packages) standingOf(byName, score.contestant, table.tasks.size());
+    scorePackageCells(table, byName, packages);
+    for (auto& [name, standing] : byName) {
+        for (const mpq_class& points : standing.taskPoints) standing.total += points;
+        table.rows.push_back(std::move(standing));
+    }
     std::stable_sort(table.rows.begin(), table.rows.end(),
                      [](const Standing& a, const Standing& b) { return a.total > b.total; });
     for (size_t i = 0; i < table.rows.size(); ++i) {
@@ -80,20 +135,22 @@ std::string standingsCsvText(const Table& table) {
         out += kit::formatInteger(row.rank);
         out += ',' + csvQuoted(row.name);
         for (size_t t = 0; t < row.taskPoints.size(); ++t)
-            out += ',' + (t < row.taskNotGraded.size() && row.taskNotGraded[t] ? std::string("not-graded") : kit::formatInteger(row.taskPoints[t]));
-        out += ',' + kit::formatInteger(row.total);
+            out += ',' + (t < row.taskNotGraded.size() && row.taskNotGraded[t] ? std::string("not-graded") : pointsText(row.taskPoints[t]));
+        out += ',' + pointsText(row.total);
         out += '\n';
     }
     return out;
 }
 
-void writeStandings(const std::string& resultsDir, const Results& results, const GradingFacts& facts) {
-    Table table = rankContestants(results);
+void writeStandings(const std::string& resultsDir, const Results& results, const GradingFacts& facts,
+                    const PackageScores& packages) {
+    Table table = rankContestants(results, packages);
     std::string folder = resultsDir.empty() || resultsDir.back() == '/' ? resultsDir : resultsDir + '/';
     writeTextFile(folder + "results.csv", resultsCsvText(results));
     writeTextFile(folder + "standings.csv", standingsCsvText(table));
     writeTextFile(folder + "standings.txt", standingsTextTable(table));
-    writeTextFile(folder + "standings.html", standingsHtml(table, results, facts));
+    writeTextFile(folder + "standings.html", standingsHtml(table, results, facts, packages));
+    writeTextFile(folder + "jury.html", juryHtml(table, results, facts, packages));
 }
 
 }  // namespace contest

@@ -1,9 +1,12 @@
 // grade-contest --compare OLD NEW: the runs whose verdict or points differ between two gradings.
 //
 // One line per changed run, fields separated by a tab: contestant, task, test number, then
-// "OLD-VERDICT OLD-POINTS -> NEW-VERDICT NEW-POINTS", a side without the run written "none".
-// Names are shown as displayText shows them, so a line never breaks and a tab never comes from a
-// name. The runs are listed by contestant, task (byte order) and test number.
+// "OLD-VERDICT OLD-POINTS -> NEW-VERDICT NEW-POINTS", a side without the run written "none". A
+// package's test is named by its test case's name instead of a number, and its score (six
+// decimals) stands for its points: a package's test is the same run in both gradings when its
+// name is. Names are shown as displayText shows them, so a line never breaks and a tab never comes
+// from a name. The runs are listed by contestant, task (byte order), then test number (the kit's
+// tasks) or name (a package's).
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -19,7 +22,20 @@ namespace contest {
 
 namespace {
 
-using RunKey = std::tuple<std::string, std::string, int>;
+// Contestant, task, the kit's test number (0 for a package's), a package's test case name ("" for
+// the kit's).
+using RunKey = std::tuple<std::string, std::string, int, std::string>;
+
+RunKey keyOf(const RunResult& run) {
+    if (isPackageRun(run)) return {run.contestant, run.task, 0, run.testName};
+    return {run.contestant, run.task, run.test, ""};
+}
+
+// The test as a line names it.
+std::string testOf(const RunKey& key) {
+    const std::string& name = std::get<3>(key);
+    return name.empty() ? kit::formatInteger(std::get<2>(key)) : displayText(name);
+}
 using RunsByKey = std::map<RunKey, const RunResult*>;
 
 constexpr int Unchanged = 0;
@@ -53,10 +69,11 @@ std::string loadRuns(const std::string& dir, Results& results) {
 
 std::string indexRuns(const Results& results, const std::string& dir, RunsByKey& runs) {
     for (const RunResult& run : results) {
-        bool added = runs.emplace(RunKey{run.contestant, run.task, run.test}, &run).second;
+        RunKey key = keyOf(run);
+        bool added = runs.emplace(key, &run).second;
         if (!added) {
             return displayText(dir) + "/results.csv holds the run of " + displayText(run.contestant) + ", " +
-                   displayText(run.task) + ", test " + kit::formatInteger(run.test) + " twice";
+                   displayText(run.task) + ", test " + testOf(key) + " twice";
         }
     }
     return "";
@@ -64,17 +81,19 @@ std::string indexRuns(const Results& results, const std::string& dir, RunsByKey&
 
 std::string side(const RunResult* run) {
     if (run == nullptr) return "none";
-    return std::string(verdictWord(run->verdict)) + " " + kit::formatInteger(run->points);
+    std::string value = isPackageRun(*run) ? run->score : kit::formatInteger(run->points);
+    return std::string(verdictWord(run->verdict)) + (value.empty() ? "" : " " + value);
 }
 
 bool differ(const RunResult* a, const RunResult* b) {
     if (a == nullptr || b == nullptr) return a != b;
-    return a->verdict != b->verdict || a->points != b->points;
+    if (a->verdict != b->verdict) return true;
+    return isPackageRun(*a) ? a->score != b->score : a->points != b->points;
 }
 
 std::string changeLine(const RunKey& key, const RunResult* before, const RunResult* after) {
     return displayText(std::get<0>(key)) + "\t" + displayText(std::get<1>(key)) + "\t" +
-           kit::formatInteger(std::get<2>(key)) + "\t" + side(before) + " -> " + side(after) + "\n";
+           testOf(key) + "\t" + side(before) + " -> " + side(after) + "\n";
 }
 
 }  // namespace

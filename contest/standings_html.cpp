@@ -1,7 +1,10 @@
 // standings.html: one page without script, nothing fetched. The contestants by total, each one a
 // <details> element whose summary is its row of the table and whose body is the table of its
-// runs. Every text from outside the kit (names, tasks, how a run ended, the first difference)
-// goes through displayText and htmlEscaped, in text and in attributes alike.
+// runs; a package task's part of it shows each group's score and each test's verdict, score,
+// times, memory and the validator's message to the contestant, never its message to the jury
+// (that goes to jury.html). Every text from outside the kit (names, tasks, how a run ended, the
+// first difference, a message) goes through displayText and htmlEscaped, in text and in
+// attributes alike.
 #include <algorithm>
 #include <map>
 
@@ -19,7 +22,11 @@ constexpr std::string_view Style = R"(
         --not-submitted: #59636e; --not-submitted-bg: #eef1f4;
         --not-started: #3d444d; --not-started-bg: #dde1e6;
         --kit-failure: #0b5cad; --kit-failure-bg: #dbeafe;
-        --compile-error: #9a3412; --compile-error-bg: #ffedd5; --not-graded: #8c959f; --not-graded-bg: #ffffff; }
+        --compile-error: #9a3412; --compile-error-bg: #ffedd5; --not-graded: #8c959f; --not-graded-bg: #ffffff;
+        --accepted: #1a7f37; --accepted-bg: #dafbe1; --wrong-answer: #c0162b; --wrong-answer-bg: #ffe4e6;
+        --time-limit: #6639ba; --time-limit-bg: #ede6ff; --run-time-error: #a21caf; --run-time-error-bg: #fae8ff;
+        --memory-limit: #0f766e; --memory-limit-bg: #ccfbf1; --output-limit: #854d0e; --output-limit-bg: #fef3c7;
+        --judge-error: #3730a3; --judge-error-bg: #e0e7ff; }
 * { box-sizing: border-box; }
 body { margin: 0; padding: 24px 32px 48px; color: var(--ink); background: #fff;
        font: 15px/1.45 system-ui, -apple-system, "Segoe UI", "DejaVu Sans", sans-serif; }
@@ -56,6 +63,14 @@ details[open] > summary { background: var(--hover); border-bottom: 1px solid var
 .dot.kit-failure { background: var(--kit-failure); }
 .dot.compile-error { background: var(--compile-error); }
 .dot.not-graded { background: var(--not-graded-bg); border: 1px dashed var(--not-graded); }
+.dot.accepted { background: var(--accepted); } .dot.wrong-answer { background: var(--wrong-answer); }
+.dot.time-limit { background: var(--time-limit); } .dot.run-time-error { background: var(--run-time-error); }
+.dot.memory-limit { background: var(--memory-limit); } .dot.output-limit { background: var(--output-limit); }
+.dot.judge-error { background: var(--judge-error); }
+.groups { color: var(--muted); font-size: 12px; }
+tbody tr.columns th { padding-top: 4px; font-size: 12px; color: var(--muted); font-weight: 600;
+                      border-bottom: 1px solid var(--line); }
+.limits { margin: -12px 0 16px; padding-left: 20px; color: var(--muted); }
 .incomplete { margin: 0 0 16px; padding: 8px 12px; border: 1px solid var(--wrong); color: var(--wrong);
               background: var(--wrong-bg); font-weight: 600; }
 .unconfirmed { color: var(--wrong); font-size: 11px; font-weight: 600; }
@@ -77,31 +92,55 @@ td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; }
 .verdict.kit-failure { color: var(--kit-failure); background: var(--kit-failure-bg); }
 .verdict.compile-error { color: var(--compile-error); background: var(--compile-error-bg); }
 .verdict.not-graded { color: var(--not-graded); background: var(--not-graded-bg); border: 1px dashed var(--not-graded); }
+.verdict.accepted { color: var(--accepted); background: var(--accepted-bg); }
+.verdict.wrong-answer { color: var(--wrong-answer); background: var(--wrong-answer-bg); }
+.verdict.time-limit { color: var(--time-limit); background: var(--time-limit-bg); }
+.verdict.run-time-error { color: var(--run-time-error); background: var(--run-time-error-bg); }
+.verdict.memory-limit { color: var(--memory-limit); background: var(--memory-limit-bg); }
+.verdict.output-limit { color: var(--output-limit); background: var(--output-limit-bg); }
+.verdict.judge-error { color: var(--judge-error); background: var(--judge-error-bg); }
 .alone { display: inline-block; padding: 0 6px; border: 1px solid var(--muted); border-radius: 4px;
          font-size: 11px; color: var(--muted); white-space: nowrap; }
 pre { margin: 0; font: 12px/1.4 ui-monospace, "DejaVu Sans Mono", monospace; white-space: pre-wrap;
       overflow-wrap: anywhere; }
 )";
 
+// Which tasks a verdict is given in: the legend tells those of the tasks on the page.
+enum class Given { Kit, Package, Both };
+
 struct VerdictLook {
     Verdict verdict;
     std::string_view label;    // what the page says
     std::string_view meaning;  // the legend's explanation
+    Given given;
 };
 
 constexpr VerdictLook Looks[] = {
-    {Verdict::Correct, "correct", "the checker gave the test's points"},
-    {Verdict::Wrong, "wrong", "an answer that earned nothing"},
-    {Verdict::Absent, "absent", "no answer file came back"},
-    {Verdict::TimeOut, "time-out", "the time limit struck"},
-    {Verdict::NotSubmitted, "not submitted", "no program for the task"},
-    {Verdict::NotStarted, "not started", "the program could not be started"},
-    {Verdict::KitFailure, "kit failure", "the kit failed on the run, alone too: not the contestant's doing"},
-    {Verdict::NotGraded, "not graded", "the grading stopped before this run: the standings are incomplete"},
-    {Verdict::CompileError, "compile error", "the source gave no program"},
+    {Verdict::Correct, "correct", "the checker gave the test's points", Given::Kit},
+    {Verdict::Wrong, "wrong", "an answer that earned nothing", Given::Kit},
+    {Verdict::Absent, "absent", "no answer file came back", Given::Kit},
+    {Verdict::TimeOut, "time-out", "the time limit struck", Given::Kit},
+    {Verdict::Accepted, "accepted", "the package's validator accepted the answer", Given::Package},
+    {Verdict::WrongAnswer, "wrong answer", "the package's validator rejected the answer", Given::Package},
+    {Verdict::TimeLimit, "time limit", "the CPU time limit, or the wall-clock limit, struck", Given::Package},
+    {Verdict::RunTimeError, "run-time error", "the program ended with an exit status other than 0, or by a signal",
+     Given::Package},
+    {Verdict::MemoryLimit, "memory limit", "the program reached the memory limit", Given::Package},
+    {Verdict::OutputLimit, "output limit", "the output, with standard error and the files written, passed its bound",
+     Given::Package},
+    {Verdict::JudgeError, "judge error", "the jury's validator failed on the answer: not the contestant's doing",
+     Given::Package},
+    {Verdict::NotSubmitted, "not submitted", "no program for the task", Given::Both},
+    {Verdict::NotStarted, "not started", "the program could not be started", Given::Kit},
+    {Verdict::KitFailure, "kit failure", "the kit failed on the run, alone too: not the contestant's doing", Given::Both},
+    {Verdict::NotGraded, "not graded",
+     "not run: the grading stopped before it (the standings are incomplete), or in a package a group that its "
+     "group requires was not accepted",
+     Given::Both},
+    {Verdict::CompileError, "compile error", "the source gave no program", Given::Both},
 };
 
-std::string safe(std::string_view text) { return htmlEscaped(displayText(text)); }
+std::string safe(std::string_view text) { return pageSafe(text); }
 
 std::string number(long long value) { return kit::formatInteger(value); }
 
@@ -117,26 +156,15 @@ std::string verdictBadge(Verdict verdict) {
     return "";
 }
 
-// The first difference, one displayed line per line of the text (a CR before an LF dropped, and
-// the line end of the last line with it).
-std::string differenceCell(std::string_view difference) {
-    if (difference.ends_with('\n')) difference.remove_suffix(1);
-    if (difference.ends_with('\r')) difference.remove_suffix(1);
-    if (difference.empty()) return "<td></td>";
-    std::string cell = "<td><pre>";
-    for (size_t start = 0;;) {
-        size_t end = std::min(difference.find('\n', start), difference.size());
-        size_t stop = end > start && difference[end - 1] == '\r' ? end - 1 : end;
-        if (start > 0) cell += '\n';
-        cell += safe(difference.substr(start, stop - start));
-        if (end == difference.size()) break;
-        start = end + 1;
-    }
-    return cell + "</pre></td>";
-}
+std::string differenceCell(std::string_view difference) { return linesCell(difference); }
 
-std::string runRow(const RunResult& run) {
-    std::string row = "<tr><td class=\"num\">" + number(run.test) + "</td><td>" + verdictBadge(run.verdict);
+// A test as the page names it: a package's by its test case's name, the kit's by its digit.
+std::string testLabel(const RunResult& run) { return isPackageRun(run) ? safe(run.testName) : number(run.test); }
+
+// The verdict's cell: its badge, whether it was confirmed alone, and its reason; a package's
+// judge error shows no reason here, since that is the jury's.
+std::string verdictCell(const RunResult& run) {
+    std::string row = "<td>" + verdictBadge(run.verdict);
     if (run.confirmedAlone) {
         row += " <span class=\"alone\" title=\"graded again alone; this result stands\">alone</span>";
     }
@@ -144,12 +172,51 @@ std::string runRow(const RunResult& run) {
         row += " <span class=\"unconfirmed\" title=\"graded again alone, but something else took its CPU "
                "each time\">unconfirmed</span>";
     }
-    if (!run.reason.empty()) row += " <span class=\"reason\">" + safe(run.reason) + "</span>";
-    row += "</td><td class=\"num\">" + number(run.points) + "</td><td class=\"num\">" + number(run.wallMs) +
-           "</td><td class=\"num\">" + number(run.cpuMs) + "</td><td class=\"num\">" + number(run.ticks) +
-           "</td><td class=\"num\">" + number(run.memoryKib) + "</td><td>" + safe(run.endedBy) + "</td>" +
-           differenceCell(run.firstDifference) + "</tr>\n";
-    return row;
+    bool juryOnly = isPackageRun(run) && run.verdict == Verdict::JudgeError;
+    if (!run.reason.empty() && !juryOnly) row += " <span class=\"reason\">" + safe(run.reason) + "</span>";
+    return row + "</td>";
+}
+
+// Wall and CPU time, ticks, memory and how the run ended.
+std::string measuresCells(const RunResult& run) {
+    return "<td class=\"num\">" + number(run.wallMs) + "</td><td class=\"num\">" + number(run.cpuMs) +
+           "</td><td class=\"num\">" + number(run.ticks) + "</td><td class=\"num\">" + number(run.memoryKib) +
+           "</td><td>" + safe(run.endedBy) + "</td>";
+}
+
+std::string runRow(const RunResult& run) {
+    return "<tr><td class=\"num\">" + number(run.test) + "</td>" + verdictCell(run) + "<td class=\"num\">" +
+           number(run.points) + "</td>" + measuresCells(run) + differenceCell(run.firstDifference) + "</tr>\n";
+}
+
+// A package's test: its name, verdict, score, measures and the validator's message to the
+// contestant.
+std::string packageRunRow(const RunResult& run) {
+    std::string score = run.score.empty() ? "" : pointsText(decimalPoints(run.score).value_or(0));
+    // A compile error's first lines are the contestant's own; any other run's are not shown here.
+    const std::string& message = run.verdict == Verdict::CompileError ? run.firstDifference : run.teamMessage;
+    return "<tr><td class=\"test\">" + safe(run.testName) + "</td>" + verdictCell(run) + "<td class=\"num\">" +
+           score + "</td>" + measuresCells(run) + linesCell(message) + "</tr>\n";
+}
+
+constexpr std::string_view PackageColumns =
+    "<tr class=\"columns\"><th>test</th><th>verdict</th><th class=\"num\">score</th>"
+    "<th class=\"num\">wall ms</th><th class=\"num\">CPU ms</th><th class=\"num\">ticks</th>"
+    "<th class=\"num\">memory KiB</th><th>ended by</th><th>message</th></tr>\n";
+
+// "secret/group1 20 · secret/group2 0", the score of each group of the cell.
+std::string groupScores(const PackageScore& score) {
+    std::string line;
+    for (const auto& [group, points] : score.groups) {
+        line += (line.empty() ? "" : " \xC2\xB7 ") + safe(group) + " " +
+                safe(decimalPoints(points) ? pointsText(*decimalPoints(points)) : points);
+    }
+    return line;
+}
+
+// A cell's points as the page shows them, or "not graded".
+std::string cellPoints(const Standing& standing, size_t t) {
+    return standing.taskNotGraded[t] ? std::string("not graded") : pointsText(standing.taskPoints[t]) + " points";
 }
 
 constexpr std::string_view RunsHead =
@@ -160,48 +227,68 @@ constexpr std::string_view RunsHead =
 // The runs of one contestant, grouped by task in the table's order.
 using RunsByTask = std::map<std::string, std::vector<const RunResult*>>;
 
-std::string runsTable(const Table& table, const Standing& standing, const RunsByTask& runs) {
+std::string runsTable(const Table& table, const Standing& standing, const RunsByTask& runs,
+                      const PackageScores& packages) {
     std::string out = "<div class=\"runs\"><table>\n" + std::string(RunsHead);
     for (size_t t = 0; t < table.tasks.size(); ++t) {
         auto found = runs.find(table.tasks[t]);
-        out += "<tbody><tr><th colspan=\"9\">" + safe(table.tasks[t]) + " \xC2\xB7 " +
-               number(standing.taskPoints[t]) + " points</th></tr>\n";
+        bool package = table.packageTasks[t];
+        out += "<tbody><tr><th colspan=\"9\">" + safe(table.tasks[t]) + " \xC2\xB7 " + cellPoints(standing, t) +
+               "</th></tr>\n";
+        const PackageScore* score = package ? packageScoreOf(packages, standing.name, table.tasks[t]) : nullptr;
+        if (score != nullptr && !score->groups.empty()) {
+            out += "<tr><td class=\"groups\" colspan=\"9\">groups: " + groupScores(*score) + "</td></tr>\n";
+        }
         if (found == runs.end()) {
             out += "<tr><td colspan=\"9\">no runs</td></tr>\n";
         } else {
-            for (const RunResult* run : found->second) out += runRow(*run);
+            if (package) out += PackageColumns;
+            for (const RunResult* run : found->second) out += isPackageRun(*run) ? packageRunRow(*run) : runRow(*run);
         }
         out += "</tbody>\n";
     }
     return out + "</table></div>\n";
 }
 
-std::string taskCell(const std::string& task, long long points, const RunsByTask& runs) {
+std::string taskCell(const Table& table, const Standing& standing, size_t t, const RunsByTask& runs) {
+    const std::string& task = table.tasks[t];
     std::string cell = "<span class=\"task\"><span class=\"strip\">";
     auto found = runs.find(task);
     if (found != runs.end()) {
         for (const RunResult* run : found->second) {
             cell += "<i class=\"dot " + verdictClass(run->verdict) + "\" title=\"" + safe(task) + " test " +
-                    number(run->test) + ": " + std::string(verdictWord(run->verdict)) + "\"></i>";
+                    testLabel(*run) + ": " + std::string(verdictWord(run->verdict)) + "\"></i>";
         }
     }
-    return cell + "</span><span class=\"num\">" + number(points) + "</span></span>";
+    std::string points = standing.taskNotGraded[t] && table.packageTasks[t]
+                             ? std::string("<span class=\"num\" title=\"not graded\">?</span>")
+                             : "<span class=\"num\">" + pointsText(standing.taskPoints[t]) + "</span>";
+    return cell + "</span>" + points + "</span>";
 }
 
-std::string contestantRow(const Table& table, const Standing& standing, const RunsByTask& runs) {
+std::string contestantRow(const Table& table, const Standing& standing, const RunsByTask& runs,
+                          const PackageScores& packages) {
     std::string out = "<details class=\"contestant\"><summary class=\"row\"><span class=\"rank num\">" +
                       number(standing.rank) + "</span><span class=\"name\" title=\"" + safe(standing.name) +
                       "\">" + safe(standing.name) + "</span>";
-    for (size_t t = 0; t < table.tasks.size(); ++t) {
-        out += taskCell(table.tasks[t], standing.taskPoints[t], runs);
-    }
-    out += "<span class=\"total num\">" + number(standing.total) + "</span></summary>\n";
-    return out + runsTable(table, standing, runs) + "</details>\n";
+    for (size_t t = 0; t < table.tasks.size(); ++t) out += taskCell(table, standing, t, runs);
+    out += "<span class=\"total num\">" + pointsText(standing.total) + "</span></summary>\n";
+    return out + runsTable(table, standing, runs, packages) + "</details>\n";
 }
 
-std::string legend() {
+// The verdicts of the tasks on the page: the kit's where a kit task is (or none at all), a
+// package's where a package task is.
+bool shown(const VerdictLook& look, const Table& table) {
+    bool package = std::find(table.packageTasks.begin(), table.packageTasks.end(), true) != table.packageTasks.end();
+    bool kit = std::find(table.packageTasks.begin(), table.packageTasks.end(), false) != table.packageTasks.end() ||
+               table.tasks.empty();
+    return look.given == Given::Both || (look.given == Given::Kit && kit) || (look.given == Given::Package && package);
+}
+
+std::string legend(const Table& table) {
     std::string out = "<div class=\"legend\"><strong>Legend</strong>";
     for (const VerdictLook& look : Looks) {
+        if (!shown(look, table)) continue;
         out +=
             "<span class=\"key\">" + verdictBadge(look.verdict) + " " + std::string(look.meaning) + "</span>";
     }
@@ -239,16 +326,7 @@ std::string gradingFacts(const Table& table, const GradingFacts& facts) {
     if (!facts.contest.empty()) when += "Contest folder <code>" + safe(facts.contest) + "</code>";
     if (!facts.gradedAt.empty()) when += (when.empty() ? "Graded " : std::string(Dot) + "graded ") + safe(facts.gradedAt);
     if (!when.empty()) out += "<p class=\"facts\">" + when + "</p>\n";
-    if (facts.timeLimitMs > 0 && !table.tasks.empty()) {
-        std::string ms = number(facts.timeLimitMs % 1000 + 1000).substr(1);
-        std::string limits;
-        for (const std::string& task : table.tasks) {
-            limits += (limits.empty() ? "" : std::string(Dot)) + safe(task) + ": " + number(facts.timeLimitMs / 1000) +
-                      "." + ms + " s (" + number(facts.timeLimitTicks) + " ticks), " + number(facts.memoryLimitMib) +
-                      " MiB";
-        }
-        out += "<p class=\"facts\">Limits of each run: " + limits + "</p>\n";
-    }
+    out += limitsFacts(table, facts);
     std::string compilers;
     for (size_t start = 0; start < facts.compilers.size();) {
         size_t end = std::min(facts.compilers.find('\n', start), facts.compilers.size());
@@ -257,6 +335,30 @@ std::string gradingFacts(const Table& table, const GradingFacts& facts) {
     }
     if (!compilers.empty()) out += "<p class=\"facts\">Compilers: " + compilers + "</p>\n";
     return out;
+}
+
+// The one limit of every task: "job: 2.032 s (37 ticks), 256 MiB · zumbarel: ...".
+std::string sharedLimits(const Table& table, const GradingFacts& facts) {
+    std::string ms = number(facts.timeLimitMs % 1000 + 1000).substr(1);
+    std::string limits;
+    for (const std::string& task : table.tasks) {
+        limits += (limits.empty() ? "" : std::string(Dot)) + safe(task) + ": " + number(facts.timeLimitMs / 1000) +
+                  "." + ms + " s (" + number(facts.timeLimitTicks) + " ticks), " + number(facts.memoryLimitMib) +
+                  " MiB";
+    }
+    return "<p class=\"facts\">Limits of each run: " + limits + "</p>\n";
+}
+
+// Each task's own limits, a line each: "expresie: 2.035 s (37 ticks), 256 MiB".
+std::string eachTasksLimits(const GradingFacts& facts) {
+    std::string out = "<p class=\"facts\">Limits of each run:</p>\n<ul class=\"limits\">\n";
+    for (const TaskLimits& limits : facts.taskLimits) {
+        out += "<li>" + safe(limits.task) + ": " + safe(limits.timeLimit);
+        if (limits.memoryMib > 0) out += ", " + number(limits.memoryMib) + " MiB";
+        if (!limits.note.empty()) out += " (" + safe(limits.note) + ")";
+        out += "</li>\n";
+    }
+    return out + "</ul>\n";
 }
 
 // The page's heading: the contest's folder by its last name, when it is known.
@@ -280,6 +382,41 @@ std::string columnsStyle(const Table& table) {
 
 }  // namespace
 
+std::string limitsFacts(const Table& table, const GradingFacts& facts) {
+    if (!facts.taskLimits.empty()) return eachTasksLimits(facts);
+    if (facts.timeLimitMs > 0 && !table.tasks.empty()) return sharedLimits(table, facts);
+    return "";
+}
+
+std::string pageSafe(std::string_view text) { return htmlEscaped(displayText(text)); }
+
+// One displayed line per line of the text (a CR before an LF dropped, and the line end of the
+// last line with it).
+std::string linesCell(std::string_view text) {
+    if (text.ends_with('\n')) text.remove_suffix(1);
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    if (text.empty()) return "<td></td>";
+    std::string cell = "<td><pre>";
+    for (size_t start = 0;;) {
+        size_t end = std::min(text.find('\n', start), text.size());
+        size_t stop = end > start && text[end - 1] == '\r' ? end - 1 : end;
+        if (start > 0) cell += '\n';
+        cell += pageSafe(text.substr(start, stop - start));
+        if (end == text.size()) break;
+        start = end + 1;
+    }
+    return cell + "</pre></td>";
+}
+
+std::string pageHead(const std::string& title, std::string_view style) {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           // Even a fault of the escaping could neither run a script nor fetch anything.
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+           "style-src 'unsafe-inline'\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>" + title + "</title>\n<style>" + std::string(style) + "</style>\n";
+}
+
 std::string htmlEscaped(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -296,21 +433,17 @@ std::string htmlEscaped(std::string_view text) {
     return out;
 }
 
-std::string standingsHtml(const Table& table, const Results& results, const GradingFacts& grading) {
+std::string standingsHtml(const Table& table, const Results& results, const GradingFacts& grading,
+                          const PackageScores& packages) {
     std::map<std::string, RunsByTask> runsOf;
     for (const RunResult& run : results) runsOf[run.contestant][run.task].push_back(&run);
 
-    std::string page =
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        // Even a fault of the escaping could neither run a script nor fetch anything.
-        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-        "style-src 'unsafe-inline'\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<title>" + heading(grading) + "</title>\n<style>" + std::string(Style) + "</style>\n" + columnsStyle(table) +
-        "</head>\n<body>\n<h1>" + heading(grading) + "</h1>\n" + gradingFacts(table, grading) + facts(table, results) +
-        legend() +
-        "<div class=\"board\">\n" + headRow(table);
-    for (const Standing& standing : table.rows) page += contestantRow(table, standing, runsOf[standing.name]);
+    std::string page = pageHead(heading(grading), Style) + columnsStyle(table) + "</head>\n<body>\n<h1>" +
+                       heading(grading) + "</h1>\n" + gradingFacts(table, grading) + facts(table, results) +
+                       legend(table) + "<div class=\"board\">\n" + headRow(table);
+    for (const Standing& standing : table.rows) {
+        page += contestantRow(table, standing, runsOf[standing.name], packages);
+    }
     return page + "</div>\n</body>\n</html>\n";
 }
 

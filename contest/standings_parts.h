@@ -2,6 +2,8 @@
 // the safe display of hostile text. Not for use outside contest_standings and its tests.
 #pragma once
 
+#include <gmpxx.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,27 +15,47 @@
 
 namespace contest {
 
-// The verdict's word in results.csv: correct, wrong, absent, time-out, not-submitted, not-started.
+// The verdict's word in results.csv: correct, wrong, absent, time-out, not-submitted, not-started,
+// ..., and a package's accepted, wrong-answer, ..., judge-error: one set for every task.
 std::string_view verdictWord(Verdict verdict);
 std::optional<Verdict> verdictFromWord(std::string_view word);
+
+// A run of a package's test: it belongs to a test group (sample, secret or one below), which
+// no run of the kit's own tasks has.
+inline bool isPackageRun(const RunResult& run) { return !run.group.empty(); }
 
 // One contestant's line of the standings.
 struct Standing {
     int rank = 0;                 // 1 + the number of contestants with a greater total
     std::string name;
-    std::vector<long long> taskPoints;  // in the order of Table::tasks
-    std::vector<bool> taskNotGraded;    // the task's cell has no record (its runs are not-graded)
-    long long total = 0;
+    std::vector<mpq_class> taskPoints;  // in the order of Table::tasks
+    std::vector<bool> taskNotGraded;    // the task's cell has no record (a kit task's runs are
+                                        // not-graded; a package task's cell has no score)
+    mpq_class total;                    // exact: the kit tasks' points and the package scores
 };
 
 struct Table {
     std::vector<std::string> tasks;  // job, zumbarel, expresie (those present), then others by name
+    std::vector<bool> packageTasks;  // as tasks: the task is a package's
     std::vector<Standing> rows;      // by total, greatest first; ties by name in byte order
     size_t notGradedCells = 0;       // (contestant, task) cells without a record
     std::vector<const RunResult*> unconfirmed;  // the runs no run alone could confirm cleanly
 };
 
-Table rankContestants(const Results& results);
+// A package task's points in a contestant's row are its cell's PackageScore::total; a kit task's
+// the sum of its runs' points.
+Table rankContestants(const Results& results, const PackageScores& packages = {});
+
+// The score of (contestant, task) among packages, or none.
+const PackageScore* packageScoreOf(const PackageScores& packages, const std::string& contestant,
+                                   const std::string& task);
+
+// A decimal number as the kit writes points and scores ("33.333333", "20", "-1.5") as the exact
+// rational it writes; none for any other text.
+std::optional<mpq_class> decimalPoints(std::string_view text);
+// Points as every file of the standings shows them: rounded half up to six decimals, trailing
+// zeros and a bare point dropped ("33.333333", "50", "0.5").
+std::string pointsText(const mpq_class& points);
 
 // A CSV field (RFC 4180) of the text's safe form: in double quotes, every quote doubled.
 std::string csvQuoted(std::string_view text);
@@ -74,6 +96,18 @@ std::string htmlEscaped(std::string_view text);
 
 std::string standingsCsvText(const Table& table);
 std::string standingsTextTable(const Table& table);
-std::string standingsHtml(const Table& table, const Results& results, const GradingFacts& facts = {});
+std::string standingsHtml(const Table& table, const Results& results, const GradingFacts& facts = {},
+                          const PackageScores& packages = {});
+// jury.html: every run of every package cell with its judge message, each package cell's judge
+// errors, the kit tasks' runs that have a reason, and each task's limits. For the jury only.
+std::string juryHtml(const Table& table, const Results& results, const GradingFacts& facts = {},
+                     const PackageScores& packages = {});
+
+// What both pages share: the head of a page that runs nothing and fetches nothing, a text made
+// safe for it, a text of many lines as lines of a <pre>, and the limits of each task.
+std::string pageHead(const std::string& title, std::string_view style);
+std::string pageSafe(std::string_view text);
+std::string linesCell(std::string_view text);
+std::string limitsFacts(const Table& table, const GradingFacts& facts);
 
 }  // namespace contest

@@ -65,8 +65,8 @@ std::string standingsTextTable(const Table& table) {
     for (const Standing& row : table.rows) {
         std::vector<std::string> cells{kit::formatInteger(row.rank), displayText(row.name)};
         for (size_t t = 0; t < row.taskPoints.size(); ++t)
-            cells.push_back(t < row.taskNotGraded.size() && row.taskNotGraded[t] ? std::string("?") : kit::formatInteger(row.taskPoints[t]));
-        cells.push_back(kit::formatInteger(row.total));
+            cells.push_back(t < row.taskNotGraded.size() && row.taskNotGraded[t] ? std::string("?") : pointsText(row.taskPoints[t]));
+        cells.push_back(pointsText(row.total));
         lines.push_back(std::move(cells));
     }
     std::vector<size_t> widths(header.size(), 0);
@@ -90,7 +90,7 @@ std::string standingsTextTable(const Table& table) {
     }
     for (const RunResult* run : table.unconfirmed) {
         out += "\nNeconfirmata: " + displayText(run->contestant) + ", " + displayText(run->task) + ", testul " +
-               kit::formatInteger(run->test) + " (si singura a asteptat dupa procesorul ei)";
+               (isPackageRun(*run) ? displayText(run->testName) : kit::formatInteger(run->test)) + " (si singura a asteptat dupa procesorul ei)";
     }
     if (!table.unconfirmed.empty()) out += '\n';
     if (table.notGradedCells > 0) {

@@ -286,7 +286,7 @@ std::vector<RenderedRow> expectedRows(const Results& results) {
     std::vector<RenderedRow> rows;
     for (const contest::Standing& standing : contest::rankContestants(results).rows) {
         rows.push_back({std::to_string(standing.rank), contest::displayText(standing.name),
-                        std::to_string(standing.total)});
+                        contest::pointsText(standing.total)});
     }
     return rows;
 }

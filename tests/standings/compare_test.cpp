@@ -157,13 +157,14 @@ TEST(CompareTrouble, AMalformedResultsFileIsTroubleNamingItsLine) {
     contest::writeStandings(newDir.path().string(), baseline());
     std::string path = (newDir.path() / "results.csv").string();
     testsupport::writeFile(path,
-                           testsupport::readWhole(path) + "\"Ana\",\"job\",2,fine,0,0,0,0,,0,\"\",no,\"\",\"\"\n");
+                           testsupport::readWhole(path) + "\"Ana\",\"job\",2,fine,0,0,0,0,,0,\"\",no,\"\",\"\",\"\",,\"\",\"\"\n");
     Comparison result = compare(oldDir.path().string(), newDir.path().string());
     EXPECT_EQ(2, result.status);
     EXPECT_EQ("", result.out);
     EXPECT_EQ("grade-contest --compare: " + path +
                   ": line 7: the verdict is not one of correct, wrong, absent, time-out, not-submitted, "
-                  "not-started, kit-failure, not-graded\n",
+                  "not-started, kit-failure, not-graded, compile-error, accepted, wrong-answer, time-limit, "
+                  "run-time-error, memory-limit, output-limit, judge-error\n",
               result.err);
 }
 

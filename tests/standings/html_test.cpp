@@ -209,7 +209,7 @@ namespace {
 TEST(StandingsPage, NamesTheContestWhenItWasGradedAndEachTasksLimits) {
     testsupport::ScratchDirectory dir("kit-standings");
     contest::GradingFacts facts{"/srv/olimpiada <2027>/", "2027-01-02 11:05:00 UTC", 2032, 37, 256,
-                                "c++: g++ <12.2.0>\npython: Python 3.11.2\n"};
+                                "c++: g++ <12.2.0>\npython: Python 3.11.2\n", {}};
     contest::writeStandings(dir.path().string(), {run("Ana", "job", 1, Verdict::Correct, 10)}, facts);
     std::string html = testsupport::readWhole(dir.path() / "standings.html");
     EXPECT_NE(html.find("<h1>Standings: olimpiada &lt;2027&gt;</h1>"), std::string::npos) << html;

@@ -109,7 +109,7 @@ TEST(Ranking, TotalsAddEveryTestOfEveryTask) {
     contest::Table table = contest::rankContestants(results);
     ASSERT_EQ(1u, table.rows.size());
     EXPECT_EQ((std::vector<std::string>{"job", "zumbarel", "expresie"}), table.tasks);
-    EXPECT_EQ((std::vector<long long>{20, 10, 10}), table.rows[0].taskPoints);
+    EXPECT_EQ((std::vector<mpq_class>{20, 10, 10}), table.rows[0].taskPoints);
     EXPECT_EQ(40, table.rows[0].total);
     EXPECT_EQ(1, table.rows[0].rank);
 }

@@ -16,7 +16,14 @@ using standingstest::run;
 
 const std::string Header =
     "contestant,task,test,verdict,points,ticks,wall_ms,cpu_ms,wait_ms,memory_kib,ended_by,confirmed_alone,"
-    "reason,first_difference\n";
+    "reason,first_difference,group,score,team_message,judge_message\n";
+
+// The last four fields of a kit task's row: no group, score or messages.
+const std::string NoPackage = ",\"\",,\"\",\"\"";
+
+const std::string VerdictWords =
+    "correct, wrong, absent, time-out, not-submitted, not-started, kit-failure, not-graded, compile-error, "
+    "accepted, wrong-answer, time-limit, run-time-error, memory-limit, output-limit, judge-error";
 
 RunResult measuredRun() {
     RunResult result = run("Ana, B", "job", 3, Verdict::Wrong, 0);
@@ -46,9 +53,11 @@ TEST(ResultsCsv, HeaderAndRowAreExactlyThese) {
     testsupport::ScratchDirectory dir("kit-standings");
     contest::writeStandings(dir.path().string(), {measuredRun(), second, third});
     EXPECT_EQ(Header +
-                  "\"Ana, B\",\"job\",3,wrong,0,7,412,250,12,1024,\"itself\",yes,\"\",\"Tu: 1 \"\"2\"\"\nOK: 3\"\n"
-                  "\"Bob\",\"expresie\",0,time-out,0,0,0,0,,0,\"time-out\",unconfirmed,\"\",\"\"\n"
-                  "\"Cyd\",\"job\",1,kit-failure,0,0,0,0,,0,\"kit-failure\",no,\"runner s-a oprit cu starea 71\",\"\"\n",
+                  "\"Ana, B\",\"job\",3,wrong,0,7,412,250,12,1024,\"itself\",yes,\"\",\"Tu: 1 \"\"2\"\"\nOK: 3\"" +
+                  NoPackage + "\n" +
+                  "\"Bob\",\"expresie\",0,time-out,0,0,0,0,,0,\"time-out\",unconfirmed,\"\",\"\"" + NoPackage + "\n" +
+                  "\"Cyd\",\"job\",1,kit-failure,0,0,0,0,,0,\"kit-failure\",no,\"runner s-a oprit cu starea 71\",\"\"" +
+                  NoPackage + "\n",
               testsupport::readWhole(dir.path() / "results.csv"));
 }
 
@@ -194,8 +203,8 @@ TEST(ResultsCsv, OnlyTheHeaderIsNoRuns) {
 TEST(ResultsCsv, ReadsCrLfLineEndsAsASpreadsheetSavesThem) {
     std::string text =
         "contestant,task,test,verdict,points,ticks,wall_ms,cpu_ms,wait_ms,memory_kib,ended_by,confirmed_alone,"
-        "reason,first_difference\r\n"
-        "Ana,job,3,wrong,0,7,412,250,12,1024,itself,yes,,\"Tu: 1\r\nOK: 3\"\r\n";
+        "reason,first_difference,group,score,team_message,judge_message\r\n"
+        "Ana,job,3,wrong,0,7,412,250,12,1024,itself,yes,,\"Tu: 1\r\nOK: 3\",,,,\r\n";
     contest::ResultsParse parse = contest::parseResultsCsv(text);
     ASSERT_EQ("", parse.error);
     RunResult expected = measuredRun();
@@ -214,7 +223,7 @@ void PrintTo(const MalformedCase& c, std::ostream* out) { *out << c.what; }
 
 class MalformedResults : public testing::TestWithParam<MalformedCase> {};
 
-const std::string GoodRow = "\"a\",\"job\",1,correct,10,1,2,3,5,4,\"itself\",no,\"\",\"\"\n";
+const std::string GoodRow = "\"a\",\"job\",1,correct,10,1,2,3,5,4,\"itself\",no,\"\",\"\"" + NoPackage + "\n";
 
 TEST_P(MalformedResults, IsRefusedWithItsLineAndReason) {
     EXPECT_EQ(GetParam().error, contest::parseResultsCsv(GetParam().text).error) << GetParam().what;
@@ -226,47 +235,47 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"empty file", "", "empty, not even the header line"},
         MalformedCase{"another header", "name,task\n" + GoodRow,
                       "line 1: the header is not contestant,task,test,verdict,points,ticks,wall_ms,"
-                      "cpu_ms,wait_ms,memory_kib,ended_by,confirmed_alone,reason,first_difference"},
+                      "cpu_ms,wait_ms,memory_kib,ended_by,confirmed_alone,reason,first_difference,group,score,"
+                      "team_message,judge_message"},
         MalformedCase{"a field short",
-                      Header + GoodRow + "\"a\",\"job\",2,correct,10,1,2,3,5,4,\"itself\",no,\"\"\n",
-                      "line 3: 13 fields, 14 expected"},
-        MalformedCase{"a field more", Header + "\"a\",\"job\",2,correct,10,1,2,3,5,4,\"itself\",no,\"\",\"\",x\n",
-                      "line 2: 15 fields, 14 expected"},
-        MalformedCase{"a blank line", Header + GoodRow + "\n", "line 3: 1 fields, 14 expected"},
+                      Header + GoodRow + "\"a\",\"job\",2,correct,10,1,2,3,5,4,\"itself\",no,\"\",,,,\n",
+                      "line 3: 17 fields, 18 expected"},
+        MalformedCase{"a field more", Header + "\"a\",\"job\",2,correct,10,1,2,3,5,4,\"itself\",no,\"\",\"\",,,,,x\n",
+                      "line 2: 19 fields, 18 expected"},
+        MalformedCase{"a blank line", Header + GoodRow + "\n", "line 3: 1 fields, 18 expected"},
         MalformedCase{"the line counts lines inside quotes",
-                      Header + "\"a\nb\",\"job\",1,correct,10,1,2,3,5,4,\"itself\",no,\"\",\"x\ny\"\n" +
-                          "\"a\",\"job\",1,right,10,1,2,3,5,4,\"itself\",no,\"\",\"\"\n",
-                      "line 5: the verdict is not one of correct, wrong, absent, time-out, "
-                      "not-submitted, not-started, kit-failure, not-graded"},
-        MalformedCase{"a quote never closed", Header + "\"a,\"job\",1,correct,10,1,2,3,5,4,\"itself\",no,\"\",\"\n",
+                      Header + "\"a\nb\",\"job\",1,correct,10,1,2,3,5,4,\"itself\",no,\"\",\"x\ny\",,,,\n" +
+                          "\"a\",\"job\",1,right,10,1,2,3,5,4,\"itself\",no,\"\",\"\",,,,\n",
+                      "line 5: the verdict is not one of " + VerdictWords},
+        MalformedCase{"a quote never closed", Header + "\"a,\"job\",1,correct,10,1,2,3,5,4,\"itself\",no,\"\",,,,,\"\n",
                       "line 2: a field goes on after its closing quote"},
         MalformedCase{"the file ends inside quotes",
-                      Header + "\"a\",\"job\",1,correct,10,1,2,3,5,4,\"itself\",no,\"\",\"x\n",
+                      Header + "\"a\",\"job\",1,correct,10,1,2,3,5,4,\"itself\",no,\"\",,,,,\"x\n",
                       "line 2: a quoted field is never closed"},
-        MalformedCase{"a quote inside a bare field", Header + "a\"b,job,1,correct,10,1,2,3,5,4,itself,no,,\n",
+        MalformedCase{"a quote inside a bare field", Header + "a\"b,job,1,correct,10,1,2,3,5,4,itself,no,,,,,,\n",
                       "line 2: a quote inside a field that does not begin with one"},
-        MalformedCase{"a bare CR", Header + "a\rb,job,1,correct,10,1,2,3,5,4,itself,no,,\n",
+        MalformedCase{"a bare CR", Header + "a\rb,job,1,correct,10,1,2,3,5,4,itself,no,,,,,,\n",
                       "line 2: a CR outside quotes"},
-        MalformedCase{"a test that is no number", Header + "a,job,x,correct,10,1,2,3,5,4,itself,no,,\n",
+        MalformedCase{"a test that is no number", Header + "a,job,x,correct,10,1,2,3,5,4,itself,no,,,,,,\n",
                       "line 2: test is not a decimal integer"},
-        MalformedCase{"points with a plus", Header + "a,job,1,correct,+10,1,2,3,5,4,itself,no,,\n",
+        MalformedCase{"points with a plus", Header + "a,job,1,correct,+10,1,2,3,5,4,itself,no,,,,,,\n",
                       "line 2: points is not a decimal integer"},
-        MalformedCase{"ticks in hexadecimal", Header + "a,job,1,correct,10,$1,2,3,5,4,itself,no,,\n",
+        MalformedCase{"ticks in hexadecimal", Header + "a,job,1,correct,10,$1,2,3,5,4,itself,no,,,,,,\n",
                       "line 2: ticks is not a decimal integer"},
-        MalformedCase{"wall time with a leading zero", Header + "a,job,1,correct,10,1,02,3,5,4,itself,no,,\n",
+        MalformedCase{"wall time with a leading zero", Header + "a,job,1,correct,10,1,02,3,5,4,itself,no,,,,,,\n",
                       "line 2: wall_ms is not a decimal integer"},
-        MalformedCase{"CPU time empty", Header + "a,job,1,correct,10,1,2,,5,4,itself,no,,\n",
+        MalformedCase{"CPU time empty", Header + "a,job,1,correct,10,1,2,,5,4,itself,no,,,,,,\n",
                       "line 2: cpu_ms is not a decimal integer"},
-        MalformedCase{"memory past 32 bits", Header + "a,job,1,correct,10,1,2,3,5,2147483648,itself,no,,\n",
+        MalformedCase{"memory past 32 bits", Header + "a,job,1,correct,10,1,2,3,5,2147483648,itself,no,,,,,,\n",
                       "line 2: memory_kib is not a decimal integer"},
-        MalformedCase{"wait time negative", Header + "a,job,1,correct,10,1,2,3,-5,4,itself,no,,\n",
+        MalformedCase{"wait time negative", Header + "a,job,1,correct,10,1,2,3,-5,4,itself,no,,,,,,\n",
                       "line 2: wait_ms is neither empty nor a decimal integer"},
-        MalformedCase{"confirmed neither yes nor no", Header + "a,job,1,correct,10,1,2,3,5,4,itself,true,,\n",
+        MalformedCase{"confirmed neither yes nor no", Header + "a,job,1,correct,10,1,2,3,5,4,itself,true,,,,,,\n",
                       "line 2: confirmed_alone is not one of yes, no, unconfirmed"}),
     [](const testing::TestParamInfo<MalformedCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(ReadResults, AMalformedFileStopsWithOneLineNamingItsPlace) {
-    testsupport::TemporaryFile file(Header + "a,job,1,correct,10,1,2,3,5,4,itself,maybe,,\n", "kit-results");
+    testsupport::TemporaryFile file(Header + "a,job,1,correct,10,1,2,3,5,4,itself,maybe,,,,,,\n", "kit-results");
     standingstest::CatchStops stops;
     testing::internal::CaptureStdout();
     int status = -1;

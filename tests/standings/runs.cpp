@@ -18,6 +18,20 @@ contest::RunResult run(const std::string& contestant, const std::string& task, i
     return result;
 }
 
+contest::RunResult packageRun(const std::string& contestant, const std::string& task, int test,
+                              const std::string& name, contest::Verdict verdict, const std::string& score) {
+    contest::RunResult result = run(contestant, task, test, verdict, 0);
+    result.testName = name;
+    result.group = name.substr(0, name.rfind('/'));
+    result.score = score;
+    return result;
+}
+
+contest::PackageScore packageScore(const std::string& contestant, const std::string& task, const std::string& total,
+                                   std::vector<std::pair<std::string, std::string>> groups) {
+    return {contestant, task, total, std::move(groups), {}};
+}
+
 std::string describe(const contest::RunResult& run) {
     std::vector<std::string> fields{contest::displayText(run.contestant),
                                     contest::displayText(run.task),
@@ -32,7 +46,12 @@ std::string describe(const contest::RunResult& run) {
                                     contest::displayText(run.endedBy),
                                     run.unconfirmed ? "unconfirmed" : run.confirmedAlone ? "yes" : "no",
                                     contest::displayText(run.reason),
-                                    contest::displayText(run.firstDifference)};
+                                    contest::displayText(run.firstDifference),
+                                    contest::displayText(run.testName),
+                                    contest::displayText(run.group),
+                                    contest::displayText(run.score),
+                                    contest::displayText(run.teamMessage),
+                                    contest::displayText(run.judgeMessage)};
     std::string text;
     for (const std::string& field : fields) {
         text += text.empty() ? "{" : " | ";
@@ -50,6 +69,10 @@ void expectSameResults(const contest::Results& expected, const contest::Results&
         EXPECT_EQ(expected[i].task, actual[i].task) << "run " << i;
         EXPECT_EQ(expected[i].endedBy, actual[i].endedBy) << "run " << i;
         EXPECT_EQ(expected[i].firstDifference, actual[i].firstDifference) << "run " << i;
+        EXPECT_EQ(expected[i].testName, actual[i].testName) << "run " << i;
+        EXPECT_EQ(expected[i].group, actual[i].group) << "run " << i;
+        EXPECT_EQ(expected[i].teamMessage, actual[i].teamMessage) << "run " << i;
+        EXPECT_EQ(expected[i].judgeMessage, actual[i].judgeMessage) << "run " << i;
     }
 }
 

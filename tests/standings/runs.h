@@ -13,6 +13,12 @@ namespace standingstest {
 
 contest::RunResult run(const std::string& contestant, const std::string& task, int test,
                        contest::Verdict verdict, int points);
+// A package's test: its place in its cell (from 1), its test case's name (its group is the name's
+// folder), the verdict and the score with six decimals.
+contest::RunResult packageRun(const std::string& contestant, const std::string& task, int test,
+                              const std::string& name, contest::Verdict verdict, const std::string& score);
+contest::PackageScore packageScore(const std::string& contestant, const std::string& task, const std::string& total,
+                                   std::vector<std::pair<std::string, std::string>> groups = {});
 
 // Every field, for a test's failure message.
 std::string describe(const contest::RunResult& run);
