@@ -73,7 +73,8 @@ void scorePackageCells(Table& table, std::map<std::string, Standing>& byName, co
                 continue;
             }
             auto total = decimalPoints(score->total);
-            if (!total) kit::kitFault("the score of a package cell is not a decimal number: " + displayText(score->total));
+            if (!total) kit::kitFault("punctajul celulei " + displayText(name) + ", " + displayText(table.tasks[t]) +
+                                             " nu este un numar zecimal: " + displayText(score->total));
             standing.taskPoints[t] = *total;
         }
     }

@@ -189,3 +189,142 @@ TEST(Incomplete, EveryFileSaysWhatIsMissingAndWhatIsUnconfirmed) {
 }
 
 }  // namespace
+
+namespace {
+
+using contest::PackageScore;
+using contest::RunResult;
+using contest::PackageScores;
+using standingstest::packageRun;
+using standingstest::packageScore;
+
+std::string writtenFile(const Results& results, const PackageScores& packages, const std::string& name) {
+    testsupport::ScratchDirectory dir("kit-standings");
+    contest::writeStandings(dir.path().string(), results, {}, packages);
+    return testsupport::readWhole(dir.path() / name);
+}
+
+// Three package tasks and a kit task; every contestant has every cell. A package cell's points are
+// its score, never its rows' points.
+struct FractionalContest {
+    Results results;
+    PackageScores packages;
+
+    void cell(const std::string& name, int job, const std::vector<std::string>& scores) {
+        results.push_back(run(name, "job", 0, job > 0 ? Verdict::Correct : Verdict::Wrong, job));
+        const char* tasks[] = {"pa", "pb", "pc"};
+        for (size_t t = 0; t < 3; ++t) {
+            RunResult row = packageRun(name, tasks[t], 1, "secret/01", Verdict::Accepted, scores[t]);
+            row.points = 1000;  // not the package's points: its score is
+            results.push_back(row);
+            packages.push_back(packageScore(name, tasks[t], scores[t]));
+        }
+    }
+};
+
+FractionalContest fractionalContest() {
+    FractionalContest contest;
+    contest.cell("Ana", 1, {"33.333333", "33.333333", "33.333333"});  // 100.999999
+    contest.cell("Bob", 101, {"0.000000", "0.000000", "0.000000"});   // 101
+    contest.cell("Cyd", 0, {"50.500000", "50.499999", "0.000000"});   // 100.999999, as Ana
+    contest.cell("Dan", 0, {"0.100000", "0.200000", "0.000000"});     // 0.3: in floating point above Eve's
+    contest.cell("Eve", 0, {"0.000000", "0.000000", "0.300000"});     // 0.3
+    return contest;
+}
+
+TEST(FractionalTotals, AddExactlyAndRankByTheExactSum) {
+    FractionalContest contest = fractionalContest();
+    EXPECT_EQ("rank,contestant,job,pa,pb,pc,total\n"
+              "1,\"Bob\",101,0,0,0,101\n"
+              "2,\"Ana\",1,33.333333,33.333333,33.333333,100.999999\n"
+              "2,\"Cyd\",0,50.5,50.499999,0,100.999999\n"
+              "4,\"Dan\",0,0.1,0.2,0,0.3\n"
+              "4,\"Eve\",0,0,0,0.3,0.3\n",
+              writtenFile(contest.results, contest.packages, "standings.csv"));
+    std::string text = writtenFile(contest.results, contest.packages, "standings.txt");
+    EXPECT_EQ("rank  contestant  job         pa         pb         pc       total\n"
+              "----  ----------  ---  ---------  ---------  ---------  ----------\n"
+              "   1  Bob         101          0          0          0         101\n"
+              "   2  Ana           1  33.333333  33.333333  33.333333  100.999999\n"
+              "   2  Cyd           0       50.5  50.499999          0  100.999999\n"
+              "   4  Dan           0        0.1        0.2          0         0.3\n"
+              "   4  Eve           0          0          0        0.3         0.3\n",
+              text);
+}
+
+}  // namespace
+
+namespace {
+
+using contest::PackageScores;
+using standingstest::packageRun;
+using standingstest::packageScore;
+
+struct PointsCase {
+    mpq_class points;
+    std::string shown;
+};
+
+TEST(PointsText, SixDecimalsAtMostRoundedHalfUpWithoutTrailingZeros) {
+    const PointsCase cases[] = {
+        {mpq_class(1, 3), "0.333333"},      {mpq_class(2, 3), "0.666667"},  {mpq_class(50), "50"},
+        {mpq_class(1, 2), "0.5"},           {mpq_class(0), "0"},            {mpq_class(100), "100"},
+        {mpq_class(1, 2000000), "0.000001"}, {mpq_class(1, 4000000), "0"},  {mpq_class(-3, 2), "-1.5"},
+        {mpq_class(99999999, 1000000), "99.999999"}, {mpq_class(1999999999, 2000000), "1000"},
+        {mpq_class(-1, 4000000), "0"},
+    };
+    for (const PointsCase& c : cases) EXPECT_EQ(c.shown, contest::pointsText(c.points)) << c.points;
+}
+
+TEST(DecimalPoints, ReadsTheKitsDecimalsExactlyAndNothingElse) {
+    const std::pair<std::string, mpq_class> exact[] = {
+        {"33.333333", mpq_class(33333333, 1000000)}, {"20", mpq_class(20)}, {"0.5", mpq_class(1, 2)},
+        {"-1.5", mpq_class(-3, 2)}, {"100.000000", mpq_class(100)}, {"0.000001", mpq_class(1, 1000000)},
+    };
+    for (const auto& [text, value] : exact) {
+        auto read = contest::decimalPoints(text);
+        ASSERT_TRUE(read) << text;
+        EXPECT_EQ(value, *read) << text;
+    }
+    for (const char* text : {"", ".5", "1.", "1e3", "+1", "1.2.3", " 1", "nan", "inf", "-", "1,5", "0x10"}) {
+        EXPECT_FALSE(contest::decimalPoints(text)) << text;
+    }
+}
+
+// A package cell without a score was not graded, whatever its rows say; a package's test not
+// run (its group's requirement failed) in a cell with a score is no gap in the standings.
+TEST(PackageCells, WithoutAScoreAreNotGradedAndATestNotRunIsNoGap) {
+    Results results{
+        packageRun("Ana", "sume", 1, "secret/g1/01", Verdict::Accepted, "40.000000"),
+        packageRun("Ana", "sume", 2, "secret/g2/01", Verdict::NotGraded, "0.000000"),
+        run("Ana", "job", 0, Verdict::Correct, 10),
+        packageRun("Bo", "sume", 1, "secret/g1/01", Verdict::Accepted, "40.000000"),
+        run("Bo", "job", 0, Verdict::Correct, 10),
+    };
+    PackageScores packages{packageScore("Ana", "sume", "40.000000")};
+    EXPECT_EQ("rank,contestant,job,sume,total\n1,\"Ana\",10,40,50\n2,\"Bo\",10,not-graded,10\n",
+              writtenFile(results, packages, "standings.csv"));
+    std::string text = writtenFile(results, packages, "standings.txt");
+    EXPECT_NE(text.find("   2  Bo           10     ?     10\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nClasament incomplet: 1 celule"), std::string::npos) << text;
+    packages.push_back(packageScore("Bo", "sume", "0.000000"));
+    EXPECT_EQ(writtenFile(results, packages, "standings.txt").find("incomplet"), std::string::npos);
+}
+
+TEST(PackageCells, AScoreThatIsNoDecimalIsTheKitsFault) {
+    standingstest::CatchStops stops;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    int status = -1;
+    try {
+        contest::rankContestants({packageRun("Ana", "sume", 1, "secret/01", Verdict::Accepted, "1.000000")},
+                                 {packageScore("Ana", "sume", "1/3")});
+    } catch (const standingstest::Stopped& stopped) {
+        status = stopped.status;
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ("punctajul celulei Ana, sume nu este un numar zecimal: 1/3\r\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(70, status);
+}
+
+}  // namespace

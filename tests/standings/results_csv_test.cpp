@@ -184,6 +184,89 @@ TEST(ResultsCsv, AnOlderFileReadsAsANewOne) {
               contest::parseResultsCsv(text.substr(0, text.find('\n') + 1) + "a,job,1,correct,10,1,2,3,4,itself,no\n").error);
 }
 
+// A package's row: its test case's name in test, then its group, score and messages.
+TEST(ResultsCsv, APackageRowIsExactlyThis) {
+    RunResult accepted = standingstest::packageRun("Ana", "sume", 1, "secret/group1/01", Verdict::Accepted, "33.333333");
+    accepted.ticks = 3;
+    accepted.wallMs = 120;
+    accepted.cpuMs = 100;
+    accepted.waitMs = 5;
+    accepted.memoryKib = 2048;
+    accepted.teamMessage = "ok, \"half\"";
+    accepted.judgeMessage = "=score 1/3";
+    RunResult kit = run("Ana", "job", 4, Verdict::Correct, 10);
+    testsupport::ScratchDirectory dir("kit-standings");
+    contest::writeStandings(dir.path().string(), {accepted, kit});
+    EXPECT_EQ(Header +
+                  "\"Ana\",\"sume\",\"secret/group1/01\",accepted,0,3,120,100,5,2048,\"itself\",no,\"\",\"\","
+                  "\"secret/group1\",33.333333,\"ok, \"\"half\"\"\",\"'=score 1/3\"\n"
+                  "\"Ana\",\"job\",4,correct,10,0,0,0,,0,\"itself\",no,\"\",\"\"" + NoPackage + "\n",
+              testsupport::readWhole(dir.path() / "results.csv"));
+}
+
+// Rows of package cells and of the kit's tasks side by side, every text of them hostile, and
+// verdict words of either set in a task of the other.
+Results packageAndKitRows() {
+    Results results;
+    const std::vector<std::string>& names = standingstest::hostileNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        std::string group = i % 2 == 0 ? "secret/" + name : "sample";
+        RunResult row = standingstest::packageRun("Ana", "sume", static_cast<int>(i) + 1, group + "/" + name,
+                                                  i % 3 == 0 ? Verdict::Accepted : Verdict::WrongAnswer,
+                                                  i % 4 == 0 ? "0.000000" : "33.333333");
+        row.group = group;
+        row.teamMessage = "Tu: " + name + "\r\nline two";
+        row.judgeMessage = i % 5 == 0 ? "" : name + ",\"" + name + "\"";
+        row.reason = i % 7 == 0 ? name : "";
+        row.cpuMs = static_cast<long>(100 * i);
+        row.waitMs = i % 2 == 0 ? -1 : static_cast<long>(i);
+        results.push_back(row);
+    }
+    results.push_back(standingstest::packageRun("Ana", "sume", static_cast<int>(names.size()) + 1,
+                                                "secret/g2/big-100", Verdict::Correct, "100.000000"));
+    results.push_back(run("Ana", "zumbarel", 0, Verdict::JudgeError, 0));
+    results.push_back(standingstest::packageRun("Bob", "sume", 1, "secret/-1", Verdict::MemoryLimit, "0.000000"));
+    results.push_back(standingstest::packageRun("Bob", "sume", 2, "secret/2", Verdict::RunTimeError, "0.000000"));
+    results.push_back(run("Bob", "job", 3, Verdict::TimeLimit, 0));
+    results.push_back(standingstest::packageRun("Bob", "sume", 3, "secret/3", Verdict::NotGraded, "0.000000"));
+    return results;
+}
+
+TEST(ResultsCsv, PackageAndKitRowsReadBackAsWritten) {
+    Results results = packageAndKitRows();
+    Results expected = results;
+    for (RunResult& result : expected) {
+        for (std::string* text : {&result.testName, &result.group, &result.teamMessage, &result.judgeMessage,
+                                  &result.reason, &result.contestant}) {
+            *text = readBackAs(*text);
+        }
+    }
+    Results back = readBack(results);
+    EXPECT_NO_FATAL_FAILURE(standingstest::expectSameResults(expected, back));
+    // A package's row is numbered by its place in its cell, whatever rows of other cells stand
+    // between its rows.
+    ASSERT_EQ(results.size(), back.size());
+    EXPECT_EQ(3, back.back().test);
+    EXPECT_EQ("secret/3", back.back().testName);
+}
+
+// A results.csv written before package tasks (fourteen columns) reads as the same rows with the
+// group, score and messages empty.
+TEST(ResultsCsv, AFileBeforePackagesReadsWithTheirFieldsEmpty) {
+    std::string text = "contestant,task,test,verdict,points,ticks,wall_ms,cpu_ms,wait_ms,memory_kib,ended_by,"
+                       "confirmed_alone,reason,first_difference\n"
+                       "\"Ana, B\",\"job\",3,wrong,0,7,412,250,12,1024,\"itself\",yes,\"\",\"Tu: 1 \"\"2\"\"\nOK: 3\"\n";
+    contest::ResultsParse parse = contest::parseResultsCsv(text);
+    ASSERT_EQ("", parse.error);
+    EXPECT_NO_FATAL_FAILURE(standingstest::expectSameResults({measuredRun()}, parse.results));
+    EXPECT_EQ("", parse.results[0].score);
+    EXPECT_EQ("line 2: 13 fields, 14 expected",
+              contest::parseResultsCsv(text.substr(0, text.find('\n') + 1) +
+                                       "a,job,1,correct,10,1,2,3,5,4,itself,no,\n")
+                  .error);
+}
+
 TEST(ResultsCsv, LargestNumbersReadBack) {
     RunResult result = run("x", "job", 9, Verdict::Correct, 2147483647);
     result.ticks = -2147483647 - 1;
@@ -270,6 +353,19 @@ INSTANTIATE_TEST_SUITE_P(
                       "line 2: memory_kib is not a decimal integer"},
         MalformedCase{"wait time negative", Header + "a,job,1,correct,10,1,2,3,-5,4,itself,no,,,,,,\n",
                       "line 2: wait_ms is neither empty nor a decimal integer"},
+        MalformedCase{"a score of fewer decimals", Header + "a,sume,secret/1,accepted,0,1,2,3,5,4,itself,no,,,secret,33.3,,\n",
+                      "line 2: score is neither empty nor a number with six decimals"},
+        MalformedCase{"a score with a leading zero",
+                      Header + "a,sume,secret/1,accepted,0,1,2,3,5,4,itself,no,,,secret,01.000000,,\n",
+                      "line 2: score is neither empty nor a number with six decimals"},
+        MalformedCase{"a negative score", Header + "a,sume,secret/1,accepted,0,1,2,3,5,4,itself,no,,,secret,-1.000000,,\n",
+                      "line 2: score is neither empty nor a number with six decimals"},
+        MalformedCase{"a kit task's row named like a package's test",
+                      Header + "a,job,secret/1,correct,10,1,2,3,5,4,itself,no,,,,,,\n",
+                      "line 2: test is not a decimal integer"},
+        MalformedCase{"a package's row still needs its numbers",
+                      Header + "a,sume,secret/1,accepted,0,1,x,3,5,4,itself,no,,,secret,1.000000,,\n",
+                      "line 2: wall_ms is not a decimal integer"},
         MalformedCase{"confirmed neither yes nor no", Header + "a,job,1,correct,10,1,2,3,5,4,itself,true,,,,,,\n",
                       "line 2: confirmed_alone is not one of yes, no, unconfirmed"}),
     [](const testing::TestParamInfo<MalformedCase>& info) { return "Case" + std::to_string(info.index); });
