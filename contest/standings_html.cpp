@@ -377,7 +377,7 @@ std::string headRow(const Table& table) {
 
 std::string columnsStyle(const Table& table) {
     return "<style>:root { --columns: 3.5rem minmax(12rem, 1fr) repeat(" +
-           number(static_cast<long long>(table.tasks.size())) + ", minmax(9rem, auto)) 4.5rem; }</style>\n";
+           number(static_cast<long long>(table.tasks.size())) + ", minmax(9rem, auto)) minmax(4.5rem, max-content); }</style>\n";
 }
 
 }  // namespace

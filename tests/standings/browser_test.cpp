@@ -1,6 +1,7 @@
-// standings.html opened in a real browser: headless Chromium renders the page, and the DOM it
-// built must show every contestant and every total in rank order, a name holding <script> as
-// text, and no script element at all. A screenshot of the page with one row opened is taken too;
+// standings.html and jury.html opened in a real browser: headless Chromium renders the pages,
+// and the DOM it built must show every contestant and every total in rank order (a package task's
+// fractional score among them), a name or a validator's message holding <script> as text, no
+// script element at all, and no message to the jury on the contestants' page. A screenshot of the page with one row opened is taken too;
 // with KIT_STANDINGS_SAMPLE naming a folder, the sample page and its screenshot are kept there for
 // a person to look at. KIT_CHROMIUM names another browser than /usr/bin/chromium.
 //
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -278,13 +280,42 @@ Results sampleContest() {
                 results.push_back(result);
             }
         }
+        // A package task of three tests: a third of 100 each.
+        const char* cases[] = {"sample/1", "secret/g1/01", "secret/g1/02", "secret/g2/01"};
+        for (int test = 0; test < 4; ++test) {
+            bool accepted = entry.verdicts[static_cast<size_t>(test)] == c;
+            RunResult result = standingstest::packageRun(entry.name, "sume", test + 1, cases[test],
+                                                         accepted ? V::Accepted : V::WrongAnswer,
+                                                         test == 0 || !accepted ? "0.000000" : "33.333333");
+            result.teamMessage = "<script>alert(\"team\")</script> " + entry.name;
+            result.judgeMessage = "JURY-ONLY <script>alert(\"jury\")</script>";
+            results.push_back(result);
+        }
     }
     return results;
 }
 
+// The score of each contestant's package cell, from its runs.
+contest::PackageScores samplePackages(const Results& results) {
+    std::map<std::string, mpq_class> totals;
+    for (const RunResult& result : results) {
+        if (result.group.empty()) continue;
+        totals[result.contestant] += *contest::decimalPoints(result.score);
+    }
+    contest::PackageScores packages;
+    for (const auto& [name, total] : totals) {
+        std::string text = contest::pointsText(total);
+        if (text.find('.') == std::string::npos) text += ".";
+        text.append(6 - (text.size() - text.find('.') - 1), '0');
+        packages.push_back(standingstest::packageScore(name, "sume", text, {{"secret/g1", text}}));
+        packages.back().judgeErrors = {"secret/g2/01: JURY-ONLY <script>alert(1)</script>"};
+    }
+    return packages;
+}
+
 std::vector<RenderedRow> expectedRows(const Results& results) {
     std::vector<RenderedRow> rows;
-    for (const contest::Standing& standing : contest::rankContestants(results).rows) {
+    for (const contest::Standing& standing : contest::rankContestants(results, samplePackages(results)).rows) {
         rows.push_back({std::to_string(standing.rank), contest::displayText(standing.name),
                         contest::pointsText(standing.total)});
     }
@@ -304,7 +335,7 @@ protected:
 TEST_F(StandingsInBrowser, RenderedTableShowsEveryContestantAndTotalAndAScriptNameAsText) {
     testsupport::ScratchDirectory scratch("kit-browser");
     Results results = sampleContest();
-    contest::writeStandings(scratch.path().string(), results);
+    contest::writeStandings(scratch.path().string(), results, {}, samplePackages(results));
     fs::path dom = scratch.path() / "dom.html";
     BrowserRun browser = runChromium({"--dump-dom"}, scratch.path() / "standings.html", scratch.path(), dom);
     ASSERT_TRUE(browser.started) << browser.log;
@@ -317,7 +348,10 @@ TEST_F(StandingsInBrowser, RenderedTableShowsEveryContestantAndTotalAndAScriptNa
     std::vector<RenderedRow> rows = renderedRows(rendered);
     EXPECT_EQ(expectedRows(results), rows);
     ASSERT_EQ(7u, rows.size());
-    EXPECT_EQ("<script>alert(\"pwned\")</script>", rows[1].name) << "the name is text, shown as it is";
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                            [](const RenderedRow& row) { return row.name == "<script>alert(\"pwned\")</script>"; }))
+        << "the name is text, shown as it is";
+    EXPECT_EQ("179.999999", rows[0].total) << "80 points and three thirds of a package, exactly";
     EXPECT_EQ(std::string::npos, lowered(rendered).find("<script"))
         << "no script element, from a name or else";
     EXPECT_EQ(std::string::npos, lowered(rendered).find("<img")) << "no image element from a name";
@@ -328,6 +362,36 @@ TEST_F(StandingsInBrowser, RenderedTableShowsEveryContestantAndTotalAndAScriptNa
         ++marks;
     }
     EXPECT_EQ(results.size(), marks);
+    EXPECT_EQ(std::string::npos, rendered.find("JURY-ONLY")) << "a message to the jury on the contestants' page";
+    EXPECT_NE(std::string::npos, rendered.find("&lt;script&gt;alert(\"team\")&lt;/script&gt; Ioana Popescu"))
+        << "the message to the contestant, as text";
+}
+
+TEST_F(StandingsInBrowser, JuryPageShowsTheJurysMessagesAsTextAndRunsNothing) {
+    testsupport::ScratchDirectory scratch("kit-browser");
+    Results results = sampleContest();
+    contest::writeStandings(scratch.path().string(), results, {}, samplePackages(results));
+    fs::path dom = scratch.path() / "dom.html";
+    BrowserRun browser = runChromium({"--dump-dom"}, scratch.path() / "jury.html", scratch.path(), dom);
+    ASSERT_TRUE(browser.started) << browser.log;
+    ASSERT_FALSE(browser.timedOut) << "Chromium took more than " << ChromiumSeconds << " s\n" << browser.log;
+    EXPECT_EQ(0, browser.status) << browser.log;
+    EXPECT_FALSE(browser.leftovers) << "Chromium left processes behind";
+    std::string rendered = testsupport::readWhole(dom);
+    ASSERT_NE(std::string::npos, rendered.find("</html>")) << "no DOM came back:\n" << browser.log;
+    EXPECT_EQ(std::string::npos, lowered(rendered).find("<script")) << "no script element, from a message or else";
+    // Every package test of every contestant a row holding the jury's message as text; each
+    // cell's judge error a line.
+    size_t messages = 0;
+    const std::string message = "<pre>JURY-ONLY &lt;script&gt;alert(\"jury\")&lt;/script&gt;</pre>";
+    for (size_t at = rendered.find(message); at != std::string::npos; at = rendered.find(message, at + 1)) ++messages;
+    EXPECT_EQ(7u * 4u, messages);
+    size_t errors = 0;
+    for (size_t at = rendered.find("<li>judge error: "); at != std::string::npos;
+         at = rendered.find("<li>judge error: ", at + 1)) {
+        ++errors;
+    }
+    EXPECT_EQ(7u, errors);
 }
 
 // The PNG's width and height from its header chunk, or 0 and 0 when it is no PNG.
@@ -347,7 +411,8 @@ std::pair<unsigned, unsigned> pngSize(const std::string& png) {
 
 TEST_F(StandingsInBrowser, ScreenshotOfThePageWithOneRowOpened) {
     testsupport::ScratchDirectory scratch("kit-browser");
-    contest::writeStandings(scratch.path().string(), sampleContest());
+    Results results = sampleContest();
+    contest::writeStandings(scratch.path().string(), results, {}, samplePackages(results));
     fs::path pagePath = scratch.path() / "standings.html";
     std::string page = testsupport::readWhole(pagePath);
     // The third contestant's row opened, as a click would open it.
@@ -372,6 +437,7 @@ TEST_F(StandingsInBrowser, ScreenshotOfThePageWithOneRowOpened) {
         fs::create_directories(keep);
         fs::copy_file(pagePath, fs::path(keep) / "standings.html", fs::copy_options::overwrite_existing);
         fs::copy_file(png, fs::path(keep) / "standings.png", fs::copy_options::overwrite_existing);
+        fs::copy_file(scratch.path() / "jury.html", fs::path(keep) / "jury.html", fs::copy_options::overwrite_existing);
     }
 }
 

@@ -190,3 +190,74 @@ TEST(CompareTrouble, AFolderGivenWithASlashAtItsEndIsTheSame) {
 }
 
 }  // namespace
+
+namespace {
+
+using standingstest::packageRun;
+
+Results packageBaseline() {
+    return {
+        run("Ana", "job", 0, Verdict::Correct, 10),
+        packageRun("Ana", "sume", 1, "sample/1", Verdict::Accepted, "0.000000"),
+        packageRun("Ana", "sume", 2, "secret/g1/01", Verdict::Accepted, "33.333333"),
+        packageRun("Ana", "sume", 3, "secret/g1/02", Verdict::WrongAnswer, "0.000000"),
+    };
+}
+
+Results withScore(Results results, size_t index, Verdict verdict, const std::string& score) {
+    results[index].verdict = verdict;
+    results[index].score = score;
+    return results;
+}
+
+// A package's test is the same run when its name is, whatever its number; its points are not
+// its score and are not compared.
+Results renumberedWithOtherPoints() {
+    Results results = packageBaseline();
+    for (RunResult& result : results) {
+        if (!result.group.empty()) result.points += 7;
+        result.judgeMessage = "another judge message";
+        result.teamMessage = "another team message";
+    }
+    std::swap(results[2], results[3]);
+    results[2].test = 2;
+    results[3].test = 3;
+    return results;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, CompareGradings,
+    testing::Values(
+        CompareCase{"the same package grading", packageBaseline(), packageBaseline(), "", 0},
+        CompareCase{"a changed score, the verdict the same", packageBaseline(),
+                    withScore(packageBaseline(), 2, Verdict::Accepted, "20.000000"),
+                    "Ana\tsume\tsecret/g1/01\taccepted 33.333333 -> accepted 20.000000\n", 1},
+        CompareCase{"a changed verdict, the score the same", packageBaseline(),
+                    withScore(packageBaseline(), 3, Verdict::TimeLimit, "0.000000"),
+                    "Ana\tsume\tsecret/g1/02\twrong-answer 0.000000 -> time-limit 0.000000\n", 1},
+        CompareCase{"another number, points and messages are no change", packageBaseline(),
+                    renumberedWithOtherPoints(), "", 0},
+        CompareCase{"a test on one side only, by its name",
+                    packageBaseline(),
+                    plus(packageBaseline(), packageRun("Ana", "sume", 4, "secret/g2/01", Verdict::Accepted,
+                                                       "66.666667")),
+                    "Ana\tsume\tsecret/g2/01\tnone -> accepted 66.666667\n", 1},
+        CompareCase{"a kit run beside them still by its points",
+                    packageBaseline(), with(packageBaseline(), 0, Verdict::Correct, 5),
+                    "Ana\tjob\t0\tcorrect 10 -> correct 5\n", 1}),
+    [](const testing::TestParamInfo<CompareCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(CompareTrouble, APackageTestListedTwiceIsTroubleNamingIt) {
+    testsupport::ScratchDirectory oldDir("kit-old"), newDir("kit-new");
+    Results twice = plus(packageBaseline(), packageBaseline()[2]);
+    twice.back().test = 4;
+    contest::writeStandings(oldDir.path().string(), twice);
+    contest::writeStandings(newDir.path().string(), packageBaseline());
+    Comparison result = compare(oldDir.path().string(), newDir.path().string());
+    EXPECT_EQ(2, result.status);
+    EXPECT_EQ("grade-contest --compare: " + oldDir.path().string() +
+                  "/results.csv holds the run of Ana, sume, test secret/g1/01 twice\n",
+              result.err);
+}
+
+}  // namespace
