@@ -149,7 +149,8 @@ void appendRow(std::string& out, const RunResult& run) {
     out += csvQuoted(run.firstDifference);
     text(run.group);
     out += ',';
-    out += run.score;
+    // Six decimals, bare; any other text quoted, so that the row stays whole (and is refused on reading).
+    if (!run.score.empty()) out += csvField(run.score);
     text(run.teamMessage);
     text(run.judgeMessage);
     out += '\n';

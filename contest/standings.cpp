@@ -62,11 +62,11 @@ Standing& standingOf(std::map<std::string, Standing>& byName, const std::string&
 }
 
 // A package cell's points are its aggregated score; without one the cell was not graded.
-void scorePackageCells(Table& table, std::map<std::string, Standing>& byName, const PackageScores& packages) {
+void scorePackageCells(Table& table, std::map<std::string, Standing>& byName) {
     for (auto& [name, standing] : byName) {
         for (size_t t = 0; t < table.tasks.size(); ++t) {
             if (!table.packageTasks[t]) continue;
-            const PackageScore* score = packageScoreOf(packages, name, table.tasks[t]);
+            const PackageScore* score = packageScoreOf(table, name, table.tasks[t]);
             if (score == nullptr) {
                 standing.taskNotGraded[t] = true;
                 ++table.notGradedCells;
@@ -88,12 +88,9 @@ void writeTextFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-const PackageScore* packageScoreOf(const PackageScores& packages, const std::string& contestant,
-                                   const std::string& task) {
-    for (const PackageScore& score : packages) {
-        if (score.contestant == contestant && score.task == task) return &score;
-    }
-    return nullptr;
+const PackageScore* packageScoreOf(const Table& table, const std::string& contestant, const std::string& task) {
+    auto found = table.packageScores.find({contestant, task});
+    return found == table.packageScores.end() ? nullptr : &found->second;
 }
 
 Table rankContestants(const Results& results, const PackageScores& packages) {
@@ -113,8 +110,11 @@ Table rankContestants(const Results& results, const PackageScores& packages) {
             ++table.notGradedCells;
         }
     }
-    for (const PackageScore& score : packages) standingOf(byName, score.contestant, table.tasks.size());
-    scorePackageCells(table, byName, packages);
+    for (const PackageScore& score : packages) {
+        standingOf(byName, score.contestant, table.tasks.size());
+        table.packageScores.emplace(std::pair{score.contestant, score.task}, score);
+    }
+    scorePackageCells(table, byName);
     for (auto& [name, standing] : byName) {
         for (const mpq_class& points : standing.taskPoints) standing.total += points;
         table.rows.push_back(std::move(standing));
@@ -150,8 +150,8 @@ void writeStandings(const std::string& resultsDir, const Results& results, const
     writeTextFile(folder + "results.csv", resultsCsvText(results));
     writeTextFile(folder + "standings.csv", standingsCsvText(table));
     writeTextFile(folder + "standings.txt", standingsTextTable(table));
-    writeTextFile(folder + "standings.html", standingsHtml(table, results, facts, packages));
-    writeTextFile(folder + "jury.html", juryHtml(table, results, facts, packages));
+    writeTextFile(folder + "standings.html", standingsHtml(table, results, facts));
+    writeTextFile(folder + "jury.html", juryHtml(table, results, facts));
 }
 
 }  // namespace contest

@@ -192,7 +192,8 @@ std::string runRow(const RunResult& run) {
 // A package's test: its name, verdict, score, measures and the validator's message to the
 // contestant.
 std::string packageRunRow(const RunResult& run) {
-    std::string score = run.score.empty() ? "" : pointsText(decimalPoints(run.score).value_or(0));
+    auto points = decimalPoints(run.score);
+    std::string score = points ? pointsText(*points) : safe(run.score);
     // A compile error's first lines are the contestant's own; any other run's are not shown here.
     const std::string& message = run.verdict == Verdict::CompileError ? run.firstDifference : run.teamMessage;
     return "<tr><td class=\"test\">" + safe(run.testName) + "</td>" + verdictCell(run) + "<td class=\"num\">" +
@@ -227,15 +228,14 @@ constexpr std::string_view RunsHead =
 // The runs of one contestant, grouped by task in the table's order.
 using RunsByTask = std::map<std::string, std::vector<const RunResult*>>;
 
-std::string runsTable(const Table& table, const Standing& standing, const RunsByTask& runs,
-                      const PackageScores& packages) {
+std::string runsTable(const Table& table, const Standing& standing, const RunsByTask& runs) {
     std::string out = "<div class=\"runs\"><table>\n" + std::string(RunsHead);
     for (size_t t = 0; t < table.tasks.size(); ++t) {
         auto found = runs.find(table.tasks[t]);
         bool package = table.packageTasks[t];
         out += "<tbody><tr><th colspan=\"9\">" + safe(table.tasks[t]) + " \xC2\xB7 " + cellPoints(standing, t) +
                "</th></tr>\n";
-        const PackageScore* score = package ? packageScoreOf(packages, standing.name, table.tasks[t]) : nullptr;
+        const PackageScore* score = package ? packageScoreOf(table, standing.name, table.tasks[t]) : nullptr;
         if (score != nullptr && !score->groups.empty()) {
             out += "<tr><td class=\"groups\" colspan=\"9\">groups: " + groupScores(*score) + "</td></tr>\n";
         }
@@ -266,14 +266,13 @@ std::string taskCell(const Table& table, const Standing& standing, size_t t, con
     return cell + "</span>" + points + "</span>";
 }
 
-std::string contestantRow(const Table& table, const Standing& standing, const RunsByTask& runs,
-                          const PackageScores& packages) {
+std::string contestantRow(const Table& table, const Standing& standing, const RunsByTask& runs) {
     std::string out = "<details class=\"contestant\"><summary class=\"row\"><span class=\"rank num\">" +
                       number(standing.rank) + "</span><span class=\"name\" title=\"" + safe(standing.name) +
                       "\">" + safe(standing.name) + "</span>";
     for (size_t t = 0; t < table.tasks.size(); ++t) out += taskCell(table, standing, t, runs);
     out += "<span class=\"total num\">" + pointsText(standing.total) + "</span></summary>\n";
-    return out + runsTable(table, standing, runs, packages) + "</details>\n";
+    return out + runsTable(table, standing, runs) + "</details>\n";
 }
 
 // The verdicts of the tasks on the page: the kit's where a kit task is (or none at all), a
@@ -433,8 +432,7 @@ std::string htmlEscaped(std::string_view text) {
     return out;
 }
 
-std::string standingsHtml(const Table& table, const Results& results, const GradingFacts& grading,
-                          const PackageScores& packages) {
+std::string standingsHtml(const Table& table, const Results& results, const GradingFacts& grading) {
     std::map<std::string, RunsByTask> runsOf;
     for (const RunResult& run : results) runsOf[run.contestant][run.task].push_back(&run);
 
@@ -442,7 +440,7 @@ std::string standingsHtml(const Table& table, const Results& results, const Grad
                        heading(grading) + "</h1>\n" + gradingFacts(table, grading) + facts(table, results) +
                        legend(table) + "<div class=\"board\">\n" + headRow(table);
     for (const Standing& standing : table.rows) {
-        page += contestantRow(table, standing, runsOf[standing.name], packages);
+        page += contestantRow(table, standing, runsOf[standing.name]);
     }
     return page + "</div>\n</body>\n</html>\n";
 }

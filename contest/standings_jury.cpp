@@ -50,8 +50,8 @@ std::string packageRow(const RunResult& run) {
 
 // One package cell: its score, its judge errors, and the table of its tests.
 std::string packageCell(const Standing& standing, size_t t, const std::string& task,
-                        const std::vector<const RunResult*>& runs, const PackageScores& packages) {
-    const PackageScore* score = packageScoreOf(packages, standing.name, task);
+                        const std::vector<const RunResult*>& runs, const Table& table) {
+    const PackageScore* score = packageScoreOf(table, standing.name, task);
     std::string out = "<h3>" + safe(standing.name) + " \xC2\xB7 " + safe(task) + " \xC2\xB7 " +
                       (standing.taskNotGraded[t] ? std::string("not graded") : pointsText(standing.taskPoints[t])) +
                       "</h3>\n";
@@ -91,8 +91,7 @@ std::string juryHeading(const GradingFacts& facts) {
 
 }  // namespace
 
-std::string juryHtml(const Table& table, const Results& results, const GradingFacts& facts,
-                     const PackageScores& packages) {
+std::string juryHtml(const Table& table, const Results& results, const GradingFacts& facts) {
     std::map<std::pair<std::string, std::string>, std::vector<const RunResult*>> runsOf;
     for (const RunResult& run : results) runsOf[{run.contestant, run.task}].push_back(&run);
 
@@ -105,7 +104,7 @@ std::string juryHtml(const Table& table, const Results& results, const GradingFa
         if (!table.packageTasks[t]) continue;
         page += "<h2>" + safe(table.tasks[t]) + "</h2>\n";
         for (const Standing& standing : table.rows) {
-            page += packageCell(standing, t, table.tasks[t], runsOf[{standing.name, table.tasks[t]}], packages);
+            page += packageCell(standing, t, table.tasks[t], runsOf[{standing.name, table.tasks[t]}], table);
         }
     }
     page += kitReasons(table, results);

@@ -4,6 +4,7 @@
 
 #include <gmpxx.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,15 +41,15 @@ struct Table {
     std::vector<Standing> rows;      // by total, greatest first; ties by name in byte order
     size_t notGradedCells = 0;       // (contestant, task) cells without a record
     std::vector<const RunResult*> unconfirmed;  // the runs no run alone could confirm cleanly
+    std::map<std::pair<std::string, std::string>, PackageScore> packageScores;  // by (contestant, task)
 };
 
 // A package task's points in a contestant's row are its cell's PackageScore::total; a kit task's
 // the sum of its runs' points.
 Table rankContestants(const Results& results, const PackageScores& packages = {});
 
-// The score of (contestant, task) among packages, or none.
-const PackageScore* packageScoreOf(const PackageScores& packages, const std::string& contestant,
-                                   const std::string& task);
+// The score of the package cell (contestant, task), or none.
+const PackageScore* packageScoreOf(const Table& table, const std::string& contestant, const std::string& task);
 
 // A decimal number as the kit writes points and scores ("33.333333", "20", "-1.5") as the exact
 // rational it writes; none for any other text.
@@ -96,12 +97,10 @@ std::string htmlEscaped(std::string_view text);
 
 std::string standingsCsvText(const Table& table);
 std::string standingsTextTable(const Table& table);
-std::string standingsHtml(const Table& table, const Results& results, const GradingFacts& facts = {},
-                          const PackageScores& packages = {});
+std::string standingsHtml(const Table& table, const Results& results, const GradingFacts& facts = {});
 // jury.html: every run of every package cell with its judge message, each package cell's judge
 // errors, the kit tasks' runs that have a reason, and each task's limits. For the jury only.
-std::string juryHtml(const Table& table, const Results& results, const GradingFacts& facts = {},
-                     const PackageScores& packages = {});
+std::string juryHtml(const Table& table, const Results& results, const GradingFacts& facts = {});
 
 // What both pages share: the head of a page that runs nothing and fetches nothing, a text made
 // safe for it, a text of many lines as lines of a <pre>, and the limits of each task.

@@ -147,10 +147,10 @@ TEST(StandingsText, NoControlCharacterOfAHostileNameReachesTheTable) {
     EXPECT_EQ(standingstest::hostileNames().size() + 2, lines);  // the header, the rule, one a name
 }
 
-TEST(StandingsFiles, AllFourAreWrittenWithLineFeedsAlone) {
+TEST(StandingsFiles, AllFiveAreWrittenWithLineFeedsAlone) {
     testsupport::ScratchDirectory dir("kit-standings");
     contest::writeStandings(dir.path().string(), onePerContestant({{"Ana", 10}, {"Bob", 0}}));
-    for (const char* name : {"results.csv", "standings.csv", "standings.txt", "standings.html"}) {
+    for (const char* name : {"results.csv", "standings.csv", "standings.txt", "standings.html", "jury.html"}) {
         std::string text = testsupport::readWhole(dir.path() / name);
         ASSERT_FALSE(text.empty()) << name;
         EXPECT_EQ('\n', text.back()) << name;
@@ -181,6 +181,7 @@ TEST(Incomplete, EveryFileSaysWhatIsMissingAndWhatIsUnconfirmed) {
     EXPECT_NE(page.find("<p class=\"incomplete\">Incomplete: 1 (contestant, task) cells were not graded"),
               std::string::npos);
     EXPECT_NE(page.find("<span class=\"verdict not-graded\">not graded</span>"), std::string::npos);
+    EXPECT_NE(page.find("<tbody><tr><th colspan=\"9\">job \xC2\xB7 not graded</th></tr>"), std::string::npos);
     EXPECT_NE(page.find(">unconfirmed</span>"), std::string::npos);
     // A whole grading says none of it.
     Results whole = {run("Ana", "job", 1, Verdict::Correct, 10)};

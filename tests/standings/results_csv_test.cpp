@@ -251,6 +251,15 @@ TEST(ResultsCsv, PackageAndKitRowsReadBackAsWritten) {
     EXPECT_EQ("secret/3", back.back().testName);
 }
 
+// A score that is not the kit's six decimals cannot break its row: it is quoted, and reading
+// refuses it.
+TEST(ResultsCsv, AScoreOfAnotherFormKeepsItsRowWholeAndIsRefusedOnReading) {
+    RunResult odd = standingstest::packageRun("Ana", "sume", 1, "secret/1", Verdict::Accepted, "1,5\"\n");
+    std::string text = contest::resultsCsvText({odd});
+    EXPECT_NE(std::string::npos, text.find(",\"secret\",\"1,5\"\"\n\",\"\",\"\"\n")) << text;
+    EXPECT_EQ("line 2: score is neither empty nor a number with six decimals", contest::parseResultsCsv(text).error);
+}
+
 // A results.csv written before package tasks (fourteen columns) reads as the same rows with the
 // group, score and messages empty.
 TEST(ResultsCsv, AFileBeforePackagesReadsWithTheirFieldsEmpty) {
