@@ -33,7 +33,8 @@ struct RunResult {
     std::string contestant;
     std::string task;              // "job", "zumbarel", "expresie", or a package's folder name
     int test = 0;                  // the test's digit (a package's test: its place in running order, from 1)
-    std::string testName;          // the digit as text ("1"); a package's test case name ("secret/group1/01")
+    std::string testName;          // a package's test case name ("secret/group1/01"); "" for the kit's
+                                   // tasks, whose test is its digit
     std::string group;             // a package's test group ("sample", "secret", "secret/group1"); "" otherwise
     std::string score;             // a package's test score, six decimals ("33.333333"); "" otherwise
     Verdict verdict = Verdict::NotSubmitted;

@@ -69,7 +69,8 @@ std::string packageCell(const Standing& standing, size_t t, const std::string& t
 std::string kitReasons(const Table& table, const Results& results) {
     std::string rows;
     for (const RunResult& run : results) {
-        size_t t = static_cast<size_t>(std::find(table.tasks.begin(), table.tasks.end(), run.task) - table.tasks.begin());
+        auto task = std::find(table.tasks.begin(), table.tasks.end(), run.task);
+        size_t t = static_cast<size_t>(task - table.tasks.begin());
         if (t >= table.tasks.size() || table.packageTasks[t] || run.reason.empty()) continue;
         rows += "<tr><td>" + safe(run.contestant) + "</td><td>" + safe(run.task) + "</td><td class=\"num\">" +
                 number(run.test) + "</td><td>" + std::string(verdictWord(run.verdict)) + "</td>" +
@@ -98,7 +99,9 @@ std::string juryHtml(const Table& table, const Results& results, const GradingFa
     std::string page = pageHead(juryHeading(facts), JuryStyle) + "</head>\n<body>\n<h1>" + juryHeading(facts) +
                        "</h1>\n<p class=\"facts\">For the jury only: the validators' messages to the jury and "
                        "the judge errors, which standings.html does not show.</p>\n";
-    if (!facts.contest.empty()) page += "<p class=\"facts\">Contest folder <code>" + safe(facts.contest) + "</code></p>\n";
+    if (!facts.contest.empty()) {
+        page += "<p class=\"facts\">Contest folder <code>" + safe(facts.contest) + "</code></p>\n";
+    }
     page += limitsFacts(table, facts);
     for (size_t t = 0; t < table.tasks.size(); ++t) {
         if (!table.packageTasks[t]) continue;

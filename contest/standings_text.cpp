@@ -90,7 +90,8 @@ std::string standingsTextTable(const Table& table) {
     }
     for (const RunResult* run : table.unconfirmed) {
         out += "\nNeconfirmata: " + displayText(run->contestant) + ", " + displayText(run->task) + ", testul " +
-               (isPackageRun(*run) ? displayText(run->testName) : kit::formatInteger(run->test)) + " (si singura a asteptat dupa procesorul ei)";
+               (isPackageRun(*run) ? displayText(run->testName) : kit::formatInteger(run->test)) +
+               " (si singura a asteptat dupa procesorul ei)";
     }
     if (!table.unconfirmed.empty()) out += '\n';
     if (table.notGradedCells > 0) {

@@ -1,19 +1,19 @@
 // standings.html and jury.html opened in a real browser: headless Chromium renders the pages,
 // and the DOM it built must show every contestant and every total in rank order (a package task's
 // fractional score among them), a name or a validator's message holding <script> as text, no
-// script element at all, and no message to the jury on the contestants' page. A screenshot of the page with one row opened is taken too;
-// with KIT_STANDINGS_SAMPLE naming a folder, the sample page and its screenshot are kept there for
-// a person to look at. KIT_CHROMIUM names another browser than /usr/bin/chromium.
+// script element at all, and no message to the jury on the contestants' page. A screenshot of
+// the page with one row opened is taken too; with KIT_STANDINGS_SAMPLE naming a folder, the
+// sample pages and the screenshot are kept there for a person to look at. KIT_CHROMIUM names another browser than /usr/bin/chromium.
 //
 // Chromium runs in a process group of its own with a private profile in a scratch folder and a
 // time bound; this test is the reaper of everything it starts, and checks that nothing is left.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <map>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
