@@ -67,13 +67,19 @@ TEST(ResultsCsv, EveryVerdictHasItsWord) {
         {Verdict::Absent, "absent"},       {Verdict::TimeOut, "time-out"},
         {Verdict::NotSubmitted, "not-submitted"}, {Verdict::NotStarted, "not-started"},
         {Verdict::KitFailure, "kit-failure"}, {Verdict::NotGraded, "not-graded"},
+        {Verdict::CompileError, "compile-error"}, {Verdict::Accepted, "accepted"},
+        {Verdict::WrongAnswer, "wrong-answer"}, {Verdict::TimeLimit, "time-limit"},
+        {Verdict::RunTimeError, "run-time-error"}, {Verdict::MemoryLimit, "memory-limit"},
+        {Verdict::OutputLimit, "output-limit"}, {Verdict::JudgeError, "judge-error"},
     };
     for (const auto& [verdict, word] : words) {
         EXPECT_EQ(word, contest::verdictWord(verdict));
         EXPECT_EQ(verdict, contest::verdictFromWord(word));
-        Results back = readBack({run("x", "job", 0, verdict, 0)});
-        ASSERT_EQ(1u, back.size());
+        Results back = readBack({run("x", "job", 0, verdict, 0),
+                                 standingstest::packageRun("x", "sume", 1, "secret/1", verdict, "0.000000")});
+        ASSERT_EQ(2u, back.size());
         EXPECT_EQ(verdict, back[0].verdict) << word;
+        EXPECT_EQ(verdict, back[1].verdict) << word << " in a package task";
     }
     EXPECT_FALSE(contest::verdictFromWord("Correct"));
 }
