@@ -76,19 +76,16 @@ bool isFormulaLead(char c) {
     return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r' || c == '\'';
 }
 
-// The columns of a results.csv written before package tasks were graded, and of one written
-// before wait_ms and reason were recorded: read as the same rows with the missing fields empty,
-// so that --compare takes an older grading too.
-constexpr std::array<std::string_view, 14> BeforePackages{
-    "contestant", "task",     "test",     "verdict",         "points", "ticks",           "wall_ms",
-    "cpu_ms",     "wait_ms",  "memory_kib", "ended_by",      "confirmed_alone", "reason", "first_difference",
-};
+// The columns of a results.csv written before wait_ms and reason were recorded.
 constexpr std::array<std::string_view, 12> BeforeWait{
     "contestant", "task",   "test",       "verdict",  "points",          "ticks",
     "wall_ms",    "cpu_ms", "memory_kib", "ended_by", "confirmed_alone", "first_difference",
 };
+// The headers read: today's; the columns before package tasks were graded (today's up to
+// first_difference); and those before wait_ms and reason. An older one reads as the same rows
+// with the missing fields empty, so that --compare takes an older grading too.
 constexpr std::array<std::span<const std::string_view>, 3> Layouts{
-    std::span<const std::string_view>(Columns), std::span<const std::string_view>(BeforePackages),
+    std::span<const std::string_view>(Columns), std::span<const std::string_view>(Columns).first(FirstDifference + 1),
     std::span<const std::string_view>(BeforeWait)};
 
 // "correct, wrong, ..., judge-error", for the line that refuses another word.
