@@ -4,6 +4,12 @@
 //   not-started   the contestant's own program could not be started: it is missing, may not be
 //                 run, is not a program, its "#!" interpreter is missing, or it is too large to
 //                 load within its limits (the runner's exit status 2, 5 or 11)
+//   time-out      the wall-time limit was reached
+//   cpu-time      a stream run: the box's CPU time passed its limit (KIT_CPU_MS)
+//   output        a stream run: standard output, standard error and the files written passed
+//                 their bound together (KIT_OUTPUT_MIB)
+//   memory        the control group's memory limit ended a process
+//   itself        the program ended by itself: its exit status or signal says how
 //   kit-failure   the system refused the runner something it needed before the program ran (a
 //                 namespace, a process, a mount, a box user): nothing of the contestant's is
 //                 judged, and the runner exits with kit::ExitKitFailure (71, stop.h)
@@ -15,5 +21,10 @@ namespace kit {
 
 inline constexpr std::string_view EndedByNotStarted = "not-started";
 inline constexpr std::string_view EndedByKitFailure = "kit-failure";
+inline constexpr std::string_view EndedByTimeOut = "time-out";
+inline constexpr std::string_view EndedByCpuTime = "cpu-time";
+inline constexpr std::string_view EndedByOutput = "output";
+inline constexpr std::string_view EndedByMemory = "memory";
+inline constexpr std::string_view EndedByItself = "itself";
 
 }  // namespace kit

@@ -92,6 +92,9 @@ public:
     uid_t programUid() const { return uid_; }
     gid_t programGid() const { return gid_; }
     const std::vector<std::string>& hiddenFiles() const { return hidden_; }
+    // The box's first process, whose namespaces are the box's, and its pid.
+    int firstProcessFd() const { return initPidfd_; }
+    pid_t firstProcessPid() const { return initPid_; }
 
     // Starts the program inside the box with the lockdown given (its directory, user and
     // namespaces are filled in here).

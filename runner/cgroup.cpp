@@ -268,6 +268,12 @@ GroupFacts Cgroup::facts() const {
     return facts;
 }
 
+int64_t Cgroup::cpuNs() const {
+    if (!present_) return 0;
+    if (v2_ != nullptr) return v2_->facts().cpuMs * 1'000'000;
+    return numberIn(readText(paths_[CpuAcct] + "/cpuacct.usage"));
+}
+
 bool Cgroup::holdsNoProcess() const {
     if (!present_) return false;
     if (v2_ != nullptr) return v2_->holdsNoProcess();

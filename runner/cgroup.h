@@ -45,6 +45,8 @@ public:
     // once, kept for the next runs); before the program's start.
     void holdTo(int cpu);
     GroupFacts facts() const;
+    // The processor time of the group so far, in nanoseconds (read while the program runs).
+    int64_t cpuNs() const;
     // Whether no process of the run is left in the group (the processes that were in it have all
     // been reaped).
     bool holdsNoProcess() const;

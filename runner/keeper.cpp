@@ -69,7 +69,8 @@ std::unordered_map<pid_t, std::vector<pid_t>> childrenByParent() {
     return children;
 }
 
-// Every descendant of the runner, found in one pass over /proc.
+}  // namespace
+
 std::vector<pid_t> descendants() {
     auto children = childrenByParent();
     std::vector<pid_t> found;
@@ -86,8 +87,6 @@ std::vector<pid_t> descendants() {
     }
     return found;
 }
-
-}  // namespace
 
 void becomeSubreaper() {
     if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) kitFailed("preluarea proceselor ramase ale programului", errno);
@@ -137,6 +136,7 @@ Keeper::Keeper() {
 
 Keeper::~Keeper() {
     if (timer_ >= 0) ::close(timer_);
+    if (cpuTimer_ >= 0) ::close(cpuTimer_);
     if (signals_ >= 0) ::close(signals_);
 }
 
@@ -151,18 +151,47 @@ void Keeper::arm(int64_t limitTicks) {
     if (::timerfd_settime(timer_, TFD_TIMER_ABSTIME, &when, nullptr) != 0) kitFailed(SettingTheTimeLimit, errno);
 }
 
-WatchOutcome Keeper::watch(int pidfd, ProgramOutput& output) {
-    pollfd events[4] = {{pidfd, POLLIN, 0}, {timer_, POLLIN, 0}, {signals_, POLLIN, 0}, {output.readFd(), POLLIN, 0}};
+void Keeper::armWall(int64_t wallMs) {
+    arm(TimeLimitTicks);
+    wallLimit_ = true;
+    itimerspec when{};
+    when.it_value = kit::toTimespec(startMoment_ + wallMs * 1'000'000);
+    if (::timerfd_settime(timer_, TFD_TIMER_ABSTIME, &when, nullptr) != 0) kitFailed(SettingTheTimeLimit, errno);
+}
+
+namespace {
+
+constexpr const char* SettingTheCpuLimit = "ceasul limitei de timp al procesorului";
+// The smallest step of the CPU timer: below it the budget left is not worth a wake-up of its own.
+constexpr int64_t CpuStepNs = 1'000'000;
+
+void setTimerIn(int timer, int64_t ns) {
+    itimerspec when{};
+    when.it_value = kit::toTimespec(std::max(ns, CpuStepNs));
+    if (::timerfd_settime(timer, 0, &when, nullptr) != 0) kitFailed(SettingTheCpuLimit, errno);
+}
+
+}  // namespace
+
+WatchOutcome Keeper::watch(int pidfd, ProgramOutput& output, const StreamBounds* bounds) {
+    bool cpuWatched = bounds != nullptr && bounds->cpuLimitNs > 0;
+    if (cpuWatched) {
+        cpuTimer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+        if (cpuTimer_ < 0) kitFailed(SettingTheCpuLimit, errno);
+        setTimerIn(cpuTimer_, bounds->cpuLimitNs);
+    }
+    pollfd events[5] = {{pidfd, POLLIN, 0}, {timer_, POLLIN, 0}, {signals_, POLLIN, 0}, {output.readFd(), POLLIN, 0},
+                        {cpuTimer_, POLLIN, 0}};
     WatchOutcome outcome;
     auto endNow = [&](Watch how) {
         int64_t now = kit::monotonicNanoseconds();
         outcome.how = how;
         // The program ended before the time-out was handled, so its count stays below the limit.
-        outcome.ticks = std::min<int64_t>(clock_.ticksAt(now), limitTicks_ - 1);
+        outcome.ticks = wallLimit_ ? clock_.ticksAt(now) : std::min<int64_t>(clock_.ticksAt(now), limitTicks_ - 1);
         outcome.wallMs = (now - startMoment_) / 1'000'000;
     };
     for (;;) {
-        if (::poll(events, 4, -1) < 0) {
+        if (::poll(events, cpuWatched ? 5 : 4, -1) < 0) {
             if (errno == EINTR) continue;
             kitFailed("asteptarea programului", errno);
         }
@@ -173,12 +202,24 @@ WatchOutcome Keeper::watch(int pidfd, ProgramOutput& output) {
         if (events[1].revents != 0) {
             if (readable(pidfd)) {
                 endNow(Watch::EndedByItself);
+            } else if (wallLimit_) {
+                endNow(Watch::TimeOut);
             } else {
                 outcome.how = Watch::TimeOut;
                 outcome.ticks = limitTicks_;
                 outcome.wallMs = (kit::monotonicNanoseconds() - startMoment_) / 1'000'000;
             }
             break;
+        }
+        if (cpuWatched && events[4].revents != 0) {
+            uint64_t expirations = 0;
+            [[maybe_unused]] ssize_t got = ::read(cpuTimer_, &expirations, sizeof expirations);
+            int64_t left = bounds->cpuLimitNs - bounds->cpuUsedNs();
+            if (left <= 0) {
+                endNow(readable(pidfd) ? Watch::EndedByItself : Watch::CpuTime);
+                break;
+            }
+            setTimerIn(cpuTimer_, left);
         }
         if (events[2].revents != 0) {
             signalfd_siginfo info{};
@@ -196,10 +237,16 @@ WatchOutcome Keeper::watch(int pidfd, ProgramOutput& output) {
             output.takeAvailable();
             // Every writer gone: the pipe stays readable at its end, and is no longer looked at.
             if ((events[3].revents & (POLLHUP | POLLERR)) != 0) events[3].fd = -1;
+            if (bounds != nullptr && bounds->errorBytes > 0 && output.total() > bounds->errorBytes) {
+                endNow(Watch::OutputBound);
+                break;
+            }
         }
     }
     ::close(timer_);
     timer_ = -1;
+    if (cpuTimer_ >= 0) ::close(cpuTimer_);
+    cpuTimer_ = -1;
     return outcome;
 }
 

@@ -15,12 +15,25 @@
 #include "ticks.h"
 
 #include <cstdint>
+#include <functional>
+#include <sys/types.h>
+#include <vector>
 
 namespace runner {
 
 inline constexpr int TimeLimitTicks = kit::TimeLimitTicks;
 
-enum class Watch { EndedByItself, TimeOut, Interrupt, Terminate };
+enum class Watch { EndedByItself, TimeOut, Interrupt, Terminate, CpuTime, OutputBound };
+
+// What a stream run watches beside the wall time: the box's CPU time, read by usedNs, ends the
+// run once it reaches limitNs; standard error ends it once more than errorBytes came through the
+// pipe. The box runs on one CPU, so its CPU time grows no faster than the wall time: a timer at the
+// budget left is re-armed, each time at what is still left, and the CPU time is read only then.
+struct StreamBounds {
+    int64_t cpuLimitNs = 0;  // 0: no CPU limit
+    std::function<int64_t()> cpuUsedNs;
+    uint64_t errorBytes = 0;  // 0: no bound
+};
 
 struct WatchOutcome {
     Watch how = Watch::EndedByItself;
@@ -39,10 +52,13 @@ public:
     // Just before the program's start: tick count 0 and the time-out set (a compile's limit is
     // longer than a run's).
     void arm(int64_t limitTicks = TimeLimitTicks);
+    // For a stream run: the time-out at wallMs milliseconds after the start, the tick count
+    // then that of the wall time.
+    void armWall(int64_t wallMs);
     // Sleeps until the program ends, the time-out strikes, or a signal comes. A program whose
     // end is there when the time-out is looked at counts as ended by itself. The time-out is
     // disarmed on return.
-    WatchOutcome watch(int pidfd, ProgramOutput& output);
+    WatchOutcome watch(int pidfd, ProgramOutput& output, const StreamBounds* bounds = nullptr);
 
     // After SIGTERM or SIGHUP and the clean-up: the runner ends by that signal.
     [[noreturn]] void stopBy(int signal);
@@ -52,6 +68,8 @@ private:
     int timer_ = -1;
     int64_t startMoment_ = 0;
     int64_t limitTicks_ = TimeLimitTicks;
+    bool wallLimit_ = false;  // armed by armWall
+    int cpuTimer_ = -1;
     kit::TickClock clock_;
 };
 
@@ -60,5 +78,8 @@ private:
 void becomeSubreaper();
 void endProgram(int pidfd);
 void sweepLeftovers();
+
+// Every descendant of this process, found in one pass over /proc.
+std::vector<pid_t> descendants();
 
 }  // namespace runner

@@ -246,6 +246,7 @@ int setLimits(const Lockdown& plan) {
     if (err == 0) err = setLimit(RLIMIT_NOFILE, static_cast<uint64_t>(l.openFiles));
     if (err == 0) err = setLimit(RLIMIT_STACK, l.stackBytes);
     if (err == 0) err = setLimit(RLIMIT_CORE, 0);
+    if (err == 0 && plan.cpuSeconds > 0) err = setLimit(RLIMIT_CPU, plan.cpuSeconds);
     if (err == 0 && plan.countProcesses) {
         err = setLimit(RLIMIT_NPROC, static_cast<uint64_t>(l.processes + plan.extraProcesses));
     }
@@ -275,9 +276,11 @@ int holdToOneCpu(const Lockdown& plan) {
 }
 
 int useStandardFiles(const Lockdown& plan) {
-    int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (null < 0) return errno;
-    if (::dup2(null, 0) < 0 || ::dup2(plan.output, 1) < 0 || ::dup2(plan.output, 2) < 0) return errno;
+    int input = plan.input;
+    if (input < 0) input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (input < 0) return errno;
+    int answer = plan.answer >= 0 ? plan.answer : plan.output;
+    if (::dup2(input, 0) < 0 || ::dup2(answer, 1) < 0 || ::dup2(plan.output, 2) < 0) return errno;
     return 0;
 }
 

@@ -29,6 +29,9 @@ struct Lockdown {
     gid_t gid = 0;
     int ruleset = -1;             // Landlock, -1 for none
     int output = -1;              // standard output and error: the keeper's pipe
+    int input = -1;               // standard input, -1 for /dev/null
+    int answer = -1;              // standard output apart from standard error, -1 for the pipe
+    uint64_t cpuSeconds = 0;      // RLIMIT_CPU of each process, 0 for none
     const char* directory = nullptr;  // the working directory
     int cgroupProcs[GroupControllers] = {-1, -1, -1, -1, -1};  // cgroup.procs files to join, -1 for none
     bool cgroupNamespace = false;  // a cgroup namespace rooted at the joined (version 2) group

@@ -25,6 +25,11 @@
 // checker could not be started, or a time-out line could not be recorded; 64 a setting refused;
 // 71 the kit's failure. Ended by SIGTERM or SIGHUP, it ends the box and then itself by that
 // signal.
+//
+// A compile instead (KIT_COMPILE_SOURCE, compile.h), or a stream run (KIT_RUN_INPUT, stream.h):
+// arguments 1 the program, the rest its own arguments; its standard error shown as a program's
+// output is, nothing else; exit status 0 the program ran (the run record says how it ended), the
+// run-time error number when it could not be started, 64 a setting refused, 71 the kit's failure.
 #include "startup.h"
 #include "args.h"
 #include "box.h"
@@ -43,10 +48,12 @@
 #include "settings.h"
 #include "staging.h"
 #include "stop.h"
+#include "stream.h"
 #include "textout.h"
 
 #include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <filesystem>
 #include <memory>
@@ -168,7 +175,7 @@ struct RunPlace {
             if (settings.compile.active()) {
                 copySourceIntoBox(settings.compile, box.privateDirectory(), box.userIsBoxUser(), box.programUid(),
                                   box.programGid());
-            } else {
+            } else if (!settings.stream.active()) {
                 copyInputIntoBox(settings.task, box.privateDirectory(), box.userIsBoxUser(), box.programUid(),
                                  box.programGid());
             }
@@ -176,6 +183,7 @@ struct RunPlace {
         }
         // A compiler starts processes, which a program beside the runner may not.
         if (settings.compile.active()) kitFailed("compilarea fara cutie (sistemul nu ofera spatii de nume)", 0);
+        if (settings.stream.active()) kitFailed("rularea cu intrare standard fara cutie (sistemul nu ofera spatii de nume)", 0);
         workspace = std::make_unique<Workspace>(settings.task);
         if (box.userIsBoxUser()) workspace->handTo(settings.boxUid, settings.boxUid);
         programCopy = workspace->placeProgram(contestant.fd(), settings.boxUid, settings.boxUid);
@@ -413,6 +421,96 @@ int compileInBox(const Settings& settings, const kit::Arguments& args, BoxCpu& c
     return 0;
 }
 
+uint64_t sizeOf(const kit::ProgramFile& program) {
+    struct stat st {};
+    return ::fstat(program.fd(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// The limits of a stream run in place of the test's: the files held to the output bound, the box's
+// space sized from it, the CPU time of each process held a little past the box's limit (the
+// keeper ends the box at that limit; this only stands behind it).
+Settings streamLimits(Settings settings, const RunFiles& files, const kit::ProgramFile& program) {
+    const StreamSettings& stream = settings.stream;
+    settings.limits.fileSizeBytes = stream.outputBytes;
+    settings.limits.privateBytes = streamPrivateBytes(stream.outputBytes, files, sizeOf(program));
+    return settings;
+}
+
+// What the box holds before the clock starts: the jury's files, the feedback folder, the
+// standard output's file; then /work made read-only where asked.
+void stageStream(const StreamSettings& stream, const RunFiles& files, Box& box, StreamAnswer& answer) {
+    int directory = box.privateDirectory();
+    copyRunFiles(stream.files, files, directory, box.userIsBoxUser(), box.programUid(), box.programGid());
+    if (!stream.feedback.empty()) makeFeedbackFolder(directory, box.userIsBoxUser(), box.programUid(), box.programGid());
+    answer.placeInBox(directory, box.userIsBoxUser(), box.programUid(), box.programGid());
+    if (stream.workReadOnly) {
+        lockWorkingDirectory(box.firstProcessFd(), box.kind() == BoxKind::UserNamespace, !box.userIsBoxUser(),
+                             !stream.feedback.empty());
+    }
+}
+
+// A stream run: a package's program on one test, from its files to the run record.
+int streamInBox(const Settings& given, const kit::Arguments& args, BoxCpu& cpu, Keeper& keeper) {
+    if (args.count() == 0) kit::refuseUsage("Lipseste programul de rulat");
+    const StreamSettings& stream = given.stream;
+    RunFiles files = planRunFiles(stream.files);
+    StreamAnswer answer(stream.output);
+    StreamInput input(stream.input);
+    kit::ProgramFile program;
+    if (int error = kit::openProgram(args.at(1), program)) {
+        if (!programsOwnOpenError(error)) kitFailed("deschiderea programului (eroarea " + std::to_string(error) + ")", 0);
+        notStarted(given, error, "none");
+    }
+    Settings settings = streamLimits(given, files, program);
+    Prepared prepared(settings, program, cpu);
+    RunPlace& place = prepared.place;
+    const std::string& confinement = prepared.confinement;
+    ProgramOutput& output = prepared.output;
+    stageStream(stream, files, place.box, answer);
+    uint64_t usedAtStart = usedBytes(place.box.privateDirectory());
+    Lockdown lockdown = prepared.lockdown;
+    lockdown.input = input.fd();
+    lockdown.answer = answer.programFd();
+    lockdown.cpuSeconds = static_cast<uint64_t>(stream.cpuMs / 1000 + 2);
+    kit::ArgumentVector arguments = commandOf(args);
+    // Without a control group the box's CPU time is that of the runner's descendants, the box's
+    // first process's own (its building) left out.
+    int64_t cpuBefore = place.cgroup.present() ? 0 : descendantsCpuNs();
+    StreamBounds bounds;
+    bounds.cpuLimitNs = stream.cpuMs * 1'000'000;
+    bounds.cpuUsedNs = [&] { return place.cgroup.present() ? place.cgroup.cpuNs() : descendantsCpuNs() - cpuBefore; };
+    bounds.errorBytes = stream.outputBytes;
+
+    keepToTheResident();
+    keeper.armWall(stream.wallMs);
+    Started started = startProgram(place, program, arguments, lockdown);
+    if (started.error != 0) failedStart(settings, place, started, confinement);
+    input.close();
+    answer.closeProgramEnd();
+    WatchOutcome watched = keeper.watch(started.pidfd, output, &bounds);
+    Ended ended = endEverything(place, started, cpu);
+    output.takeToEnd();
+    if (watched.how == Watch::Terminate) {
+        tearDown(place, ended);
+        keeper.stopBy(watched.signal);
+    }
+    reapBox(place, ended);
+    int directory = place.box.privateDirectory();
+    StreamTotals totals;
+    totals.writtenBytes = usedBytes(directory) - std::min(usedBytes(directory), usedAtStart) + output.total();
+    totals.filesFull = isFull(directory);
+    bool broughtBack = answer.bringBack(stream.outputBytes);
+    if (!stream.feedback.empty()) bringBackFeedback(directory, stream.feedback, stream.outputBytes);
+    GroupFacts group = place.cgroup.facts();
+    clearAway(place);
+    RunFacts facts = factsOf(watched, ended, group, cpu, false, broughtBack, confinement);
+    totals.cpuMs = facts.cpuMs;
+    facts.endedBy = streamEndedBy(watched, ended.exit, group, totals, stream);
+    if (!settings.runRecord.empty()) writeRunRecord(settings.runRecord, facts);
+    output.show();
+    return 0;
+}
+
 // One test, from the command line to the exit status.
 int runOneTest(int argc, char** argv) {
     kit::prepareStandardStreams();
@@ -420,6 +518,11 @@ int runOneTest(int argc, char** argv) {
     Settings settings = settingsFromEnvironment();
     recordKitFailuresTo(settings.runRecord);
     BoxCpu cpu(settings);
+    // A stream run touches nothing of the current directory: it waits for no other runner there.
+    if (settings.stream.active()) {
+        Keeper keeper;
+        return streamInBox(settings, args, cpu, keeper);
+    }
     // Waiting for another runner, this one may still be ended by any signal.
     ContestLock lock;
     Keeper keeper;

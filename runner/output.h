@@ -32,6 +32,8 @@ public:
     void show() const;
     // The kept text as it came.
     const std::string& kept() const { return kept_; }
+    // Every byte that came through the pipe, kept or dropped.
+    uint64_t total() const { return kept_.size() + dropped_; }
 
 private:
     int read_ = -1;

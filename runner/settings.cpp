@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace runner {
 
@@ -91,6 +92,41 @@ CompileSettings compileSettings() {
     return compile;
 }
 
+// A path the setting names, or empty when it is not set.
+std::string pathOf(const char* variable) {
+    const char* text = std::getenv(variable);
+    return text == nullptr ? std::string() : std::string(text);
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+StreamSettings streamSettings() {
+    StreamSettings stream;
+    const char* input = std::getenv("KIT_RUN_INPUT");
+    if (input == nullptr) return stream;
+    if (*input == '\0') kit::refuseUsage("KIT_RUN_INPUT nu numeste niciun fisier");
+    stream.input = input;
+    stream.output = pathOf("KIT_RUN_OUTPUT");
+    if (stream.output.empty()) kit::refuseUsage("Lipseste KIT_RUN_OUTPUT pentru rularea cu intrare standard");
+    if (std::getenv("KIT_CPU_MS") == nullptr) kit::refuseUsage("Lipseste KIT_CPU_MS pentru rularea cu intrare standard");
+    stream.cpuMs = numberOf("KIT_CPU_MS", 0, 1, 3'600'000);
+    stream.wallMs = numberOf("KIT_WALL_MS", 2 * stream.cpuMs + 1000, 1, 2 * 3'600'000 + 1000);
+    stream.outputBytes = mebibytes("KIT_OUTPUT_MIB", stream.outputBytes, 1 << 16);
+    stream.files = pathOf("KIT_RUN_FILES");
+    if (!stream.files.empty() && !isFolder(stream.files)) {
+        kit::refuseUsage("KIT_RUN_FILES nu numeste un director: \"" + stream.files + "\"");
+    }
+    stream.workReadOnly = numberOf("KIT_WORK_READ_ONLY", 0, 0, 1) == 1;
+    stream.feedback = pathOf("KIT_RUN_FEEDBACK");
+    if (!stream.feedback.empty() && !isFolder(stream.feedback)) {
+        kit::refuseUsage("KIT_RUN_FEEDBACK nu numeste un director: \"" + stream.feedback + "\"");
+    }
+    return stream;
+}
+
 }  // namespace
 
 ProgramEnvironment::ProgramEnvironment(const Settings& settings, const std::string& home) {
@@ -125,6 +161,10 @@ Settings settingsFromEnvironment() {
     if (const char* record = std::getenv("KIT_RUN_RECORD")) settings.runRecord = record;
     settings.passedNames = namesOf("KIT_PASS_ENV");
     settings.compile = compileSettings();
+    settings.stream = streamSettings();
+    if (settings.compile.active() && settings.stream.active()) {
+        kit::refuseUsage("KIT_COMPILE_SOURCE si KIT_RUN_INPUT nu se pot folosi impreuna");
+    }
     return settings;
 }
 

@@ -31,6 +31,19 @@
 //   KIT_COMPILE_MESSAGES (none)    a file that gets the compiler's kept messages, made safe, as shown
 // A compile takes the limits above as they are set; grade-contest sets its own.
 //
+// A stream run instead of a test, when KIT_RUN_INPUT is set: the runner's arguments are the
+// program and its own arguments; standard input and output are files, the time limit is the
+// box's CPU time (stream.h). No "<task>.in", no time line, no checker, no score files.
+//   KIT_RUN_INPUT       (none)    the program's standard input: a sealed copy, made before the clock
+//   KIT_RUN_OUTPUT      (needed)  the file (created or emptied) that gets its standard output
+//   KIT_CPU_MS          (needed)  the CPU time of the box, in milliseconds (1 to 3600000)
+//   KIT_WALL_MS         2 x KIT_CPU_MS + 1000   the wall time
+//   KIT_OUTPUT_MIB      8         standard output, standard error and the files written, together;
+//                                 it takes the place of KIT_FILE_SIZE_MIB and KIT_PRIVATE_MIB
+//   KIT_RUN_FILES       (none)    a folder whose files and folders are copied into /work
+//   KIT_WORK_READ_ONLY  0         1: /work is read-only to the program (/tmp stays writable)
+//   KIT_RUN_FEEDBACK    (none)    an existing folder that gets the regular files of /work/feedback
+//
 // A value that is not a whole number in range is refused with one line (exit status 64), as is
 // a task the kit does not know.
 #pragma once
@@ -68,6 +81,18 @@ struct CompileSettings {
     bool active() const { return !source.empty(); }
 };
 
+struct StreamSettings {
+    std::string input;   // empty: not a stream run
+    std::string output;
+    int64_t cpuMs = 0;
+    int64_t wallMs = 0;
+    uint64_t outputBytes = 8ULL << 20;
+    std::string files;     // empty: none
+    bool workReadOnly = false;
+    std::string feedback;  // empty: none
+    bool active() const { return !input.empty(); }
+};
+
 struct Settings {
     std::string task = "job";
     Limits limits;
@@ -76,6 +101,7 @@ struct Settings {
     int cpu = -1;           // -1: chosen by the runner
     std::vector<std::string> passedNames;  // KIT_PASS_ENV
     CompileSettings compile;
+    StreamSettings stream;
 };
 
 // Reads the settings from the environment; a bad value stops the runner with its refusal.
