@@ -450,14 +450,16 @@ void stageStream(const StreamSettings& stream, const RunFiles& files, Box& box, 
 }
 
 // A stream run: a package's program on one test, from its files to the run record.
-int streamInBox(const Settings& given, const kit::Arguments& args, BoxCpu& cpu, Keeper& keeper) {
-    if (args.count() == 0) kit::refuseUsage("Lipseste programul de rulat");
+// The words are the runner's arguments as they came, the program's first: its own arguments are
+// handed on exactly, not by the kit's command-line rule.
+int streamInBox(const Settings& given, const std::vector<std::string>& words, BoxCpu& cpu, Keeper& keeper) {
+    if (words.empty()) kit::refuseUsage("Lipseste programul de rulat");
     const StreamSettings& stream = given.stream;
     RunFiles files = planRunFiles(stream.files);
     StreamAnswer answer(stream.output);
     StreamInput input(stream.input);
     kit::ProgramFile program;
-    if (int error = kit::openProgram(args.at(1), program)) {
+    if (int error = kit::openProgram(words[0], program)) {
         if (!programsOwnOpenError(error)) kitFailed("deschiderea programului (eroarea " + std::to_string(error) + ")", 0);
         notStarted(given, error, "none");
     }
@@ -472,7 +474,7 @@ int streamInBox(const Settings& given, const kit::Arguments& args, BoxCpu& cpu, 
     lockdown.input = input.fd();
     lockdown.answer = answer.programFd();
     lockdown.cpuSeconds = static_cast<uint64_t>(stream.cpuMs / 1000 + 2);
-    kit::ArgumentVector arguments = commandOf(args);
+    kit::ArgumentVector arguments(words);
     // Without a control group the box's CPU time is that of the runner's descendants, the box's
     // first process's own (its building) left out.
     int64_t cpuBefore = place.cgroup.present() ? 0 : descendantsCpuNs();
@@ -521,7 +523,7 @@ int runOneTest(int argc, char** argv) {
     // A stream run touches nothing of the current directory: it waits for no other runner there.
     if (settings.stream.active()) {
         Keeper keeper;
-        return streamInBox(settings, args, cpu, keeper);
+        return streamInBox(settings, std::vector<std::string>(argv + 1, argv + argc), cpu, keeper);
     }
     // Waiting for another runner, this one may still be ended by any signal.
     ContestLock lock;

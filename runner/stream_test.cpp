@@ -1,0 +1,368 @@
+// The runner's stream run: a program with its standard input and output as files, its time the
+// CPU time of its box, its output bound, the jury's files, a read-only working directory and the
+// feedback folder. The programs are modes of the helper stream_program.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Runner = std::string(KIT_BIN_DIR) + "/runner";
+const std::string Program = std::string(KIT_HELPERS_DIR) + "/stream_program";
+constexpr uid_t Nobody = 65534;
+
+using testsupport::readWhole;
+
+std::string ownPidNamespace() {
+    char link[128];
+    ssize_t got = readlink("/proc/self/ns/pid", link, sizeof link - 1);
+    return got > 0 ? std::string(link, static_cast<size_t>(got)) : "";
+}
+
+// The runner boxes a program when it is root or when user namespaces are allowed.
+bool boxesHere(bool asNobody) {
+    return (geteuid() == 0 && !asNobody) || testsupport::userNamespacesAllowed();
+}
+
+struct Ran {
+    int status = -1;
+    std::string out;  // what the runner printed
+    std::map<std::string, std::string> record;
+    std::string answer;  // KIT_RUN_OUTPUT's bytes
+};
+
+class StreamTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kit-stream-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        fs::permissions(root_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        fs::copy_file(Program, root_ / "program");
+        fs::copy_file(Runner, root_ / "runner");
+        fs::create_directory(root_ / "out");
+        if (chown((root_ / "out").c_str(), Nobody, Nobody) != 0 && geteuid() == 0) ADD_FAILURE() << "chown";
+        input("input\n");
+    }
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(root_, error);
+    }
+
+    void input(const std::string& bytes) { testsupport::writeFile(root_ / "input", bytes); }
+    fs::path at(const std::string& name) const { return root_ / name; }
+
+    // The runner on the program with these arguments, the stream settings given and any others.
+    Ran run(const std::vector<std::string>& args, const std::vector<std::string>& settings, bool asNobody = false) {
+        std::vector<std::string> environment = {
+            "KIT_RUN_INPUT=" + at("input").string(), "KIT_RUN_OUTPUT=" + (root_ / "out" / "answer").string(),
+            "KIT_RUN_RECORD=" + (root_ / "out" / "record").string(), "KIT_CPU_MS=2000",
+            "STREAM_CALLER_PIDNS=" + ownPidNamespace(), "KIT_PASS_ENV=STREAM_CALLER_PIDNS"};
+        for (const std::string& setting : settings) {
+            std::string name = setting.substr(0, setting.find('='));
+            std::erase_if(environment, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
+            if (setting.find('=') != std::string::npos) environment.push_back(setting);
+        }
+        fs::remove(root_ / "out" / "record");
+        std::string outPath = (root_.string() + ".out");
+        pid_t pid = fork();
+        if (pid == 0) {
+            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || chdir(root_.c_str()) != 0) _exit(120);
+            if (asNobody && (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)) _exit(121);
+            for (const char* name : {"KIT_RUN_INPUT", "KIT_RUN_OUTPUT", "KIT_CPU_MS", "KIT_WALL_MS", "KIT_OUTPUT_MIB",
+                                     "KIT_RUN_FILES", "KIT_WORK_READ_ONLY", "KIT_RUN_FEEDBACK", "KIT_COMPILE_SOURCE"}) {
+                unsetenv(name);
+            }
+            for (std::string& entry : environment) putenv(entry.data());
+            std::string runner = at("runner").string();
+            std::vector<char*> argv{runner.data()};
+            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(runner.c_str(), argv.data());
+            _exit(122);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        Ran ran;
+        ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        ran.out = readWhole(outPath);
+        fs::remove(outPath);
+        std::istringstream record(readWhole(root_ / "out" / "record"));
+        for (std::string line; std::getline(record, line);) {
+            size_t colon = line.find(": ");
+            if (colon != std::string::npos) ran.record[line.substr(0, colon)] = line.substr(colon + 2);
+        }
+        ran.answer = readWhole(root_ / "out" / "answer");
+        return ran;
+    }
+
+    // The program's arguments: its copy in the test's folder, then its mode.
+    std::vector<std::string> program(std::vector<std::string> mode) const {
+        mode.insert(mode.begin(), at("program").string());
+        return mode;
+    }
+
+    fs::path root_;
+};
+
+#define SKIP_UNLESS_BOXED(asNobody) \
+    if (!boxesHere(asNobody)) GTEST_SKIP() << "the stream run needs a box: root, or user namespaces"
+
+std::string randomBytes(size_t size) {
+    std::mt19937 random(20270102);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xff);
+    return bytes;
+}
+
+// ---- How a run ends --------------------------------------------------------------------------
+
+struct EndRow {
+    const char* name;
+    std::vector<std::string> mode;
+    std::vector<std::string> settings;
+    const char* endedBy;
+    const char* exit;        // "exit-status: N" or "exit-signal: N"
+    long answerBytes;        // -1: not looked at
+};
+
+void PrintTo(const EndRow& row, std::ostream* out) { *out << row.name; }
+
+class StreamEndTest : public StreamTest, public testing::WithParamInterface<EndRow> {};
+
+TEST_P(StreamEndTest, RecordSaysHowItEnded) {
+    SKIP_UNLESS_BOXED(false);
+    const EndRow& row = GetParam();
+    Ran ran = run(program(row.mode), row.settings);
+    EXPECT_EQ(ran.status, 0) << ran.out;
+    EXPECT_EQ(ran.record["ended-by"], row.endedBy) << ran.out;
+    std::string exit = std::string(row.exit);
+    std::string key = exit.substr(0, exit.find(':'));
+    EXPECT_EQ(key + ": " + ran.record[key], exit);
+    EXPECT_EQ(ran.record["answer"], "brought-back");
+    if (row.answerBytes >= 0) {
+        EXPECT_EQ(static_cast<long>(ran.answer.size()), row.answerBytes);
+        EXPECT_EQ(ran.answer.find_first_not_of('x'), std::string::npos);
+    }
+}
+
+constexpr long MiB = 1 << 20;
+
+INSTANTIATE_TEST_SUITE_P(Runner, StreamEndTest, testing::Values(
+    EndRow{"ExitStatus", {"exit", "7"}, {}, "itself", "exit-status: 7", 0},
+    EndRow{"Signal", {"signal", "11"}, {}, "itself", "exit-signal: 11", 0},
+    EndRow{"OutputAtTheBound", {"out", "1048576"}, {"KIT_OUTPUT_MIB=1"}, "itself", "exit-status: 0", MiB},
+    EndRow{"OutputPastTheBound", {"out", "3000000"}, {"KIT_OUTPUT_MIB=1"}, "output", "exit-signal: 25", MiB},
+    EndRow{"ErrorPastTheBound", {"err", "3000000"}, {"KIT_OUTPUT_MIB=1"}, "output", "exit-signal: 9", 0},
+    EndRow{"ErrorWithinTheBound", {"err", "900000"}, {"KIT_OUTPUT_MIB=1"}, "itself", "exit-status: 0", 0},
+    // Each alone within the bound, together past it.
+    EndRow{"OutputAndFileTogether", {"out-and-tmp", "600000"}, {"KIT_OUTPUT_MIB=1"}, "output", "exit-status: 0", 600000},
+    EndRow{"OutputAndFileWithin", {"out-and-tmp", "400000"}, {"KIT_OUTPUT_MIB=1"}, "itself", "exit-status: 0", 400000}),
+    [](const testing::TestParamInfo<EndRow>& info) { return std::string(info.param.name); });
+
+// ---- Standard input and output ---------------------------------------------------------------
+
+TEST_F(StreamTest, CatBringsBackItsInputExactly) {
+    SKIP_UNLESS_BOXED(false);
+    std::string binary = randomBytes(4 * MiB + 17);
+    for (const std::string& bytes : {std::string(), std::string("a\r\nb\0c", 6), binary}) {
+        SCOPED_TRACE(bytes.size());
+        input(bytes);
+        Ran ran = run(program({"cat"}), {});
+        EXPECT_EQ(ran.status, 0) << ran.out;
+        EXPECT_EQ(ran.record["ended-by"], "itself");
+        EXPECT_TRUE(ran.answer == bytes) << ran.answer.size() << " bytes back of " << bytes.size();
+        EXPECT_EQ(ran.out, "");  // nothing but what the program wrote on standard error
+    }
+}
+
+TEST_F(StreamTest, InputCannotBeChangedNorReachTheJurysFile) {
+    SKIP_UNLESS_BOXED(false);
+    input("input of the jury\n");
+    Ran ran = run(program({"write-input"}), {});
+    EXPECT_EQ(ran.answer, "input kept\n") << ran.out;
+    EXPECT_EQ(readWhole(at("input")), "input of the jury\n");
+}
+
+TEST_F(StreamTest, ArgumentsAreTheProgramsOwn) {
+    SKIP_UNLESS_BOXED(false);
+    Ran ran = run(program({"args", "testcase.in", "two words", "feedback/"}), {});
+    EXPECT_EQ(ran.answer, at("program").string() + "\nargs\ntestcase.in\ntwo words\nfeedback/\n");
+}
+
+TEST_F(StreamTest, StandardErrorIsShownSafely) {
+    SKIP_UNLESS_BOXED(false);
+    fs::create_directory(at("files"));
+    testsupport::writeFile(at("files") / "note", "red \x1b[31m text\n");
+    Ran ran = run(program({"read-files", "note"}), {"KIT_RUN_FILES=" + at("files").string()});
+    EXPECT_EQ(ran.answer, "red \x1b[31m text\n");  // the answer as it was written
+    // Standard error is relayed, made safe; the runner says nothing else.
+    Ran err = run({"/bin/sh", "-c", "printf 'bad \\033[2J end\\n' >&2"}, {});
+    EXPECT_EQ(err.record["exit-status"], "0") << err.out;
+    EXPECT_EQ(err.out, "bad ?[2J end\n") << err.out;
+}
+
+// ---- Time ------------------------------------------------------------------------------------
+
+struct TimeRow {
+    const char* name;
+    bool asNobody;  // no control group: the CPU time of the box's processes counted by the runner
+};
+
+class StreamTimeTest : public StreamTest, public testing::WithParamInterface<TimeRow> {};
+
+TEST_P(StreamTimeTest, SpinEndsAtTheCpuLimit) {
+    SKIP_UNLESS_BOXED(GetParam().asNobody);
+    if (GetParam().asNobody && geteuid() != 0) GTEST_SKIP() << "needs root to become uid 65534";
+    Ran ran = run(program({"spin"}), {"KIT_CPU_MS=1000"}, GetParam().asNobody);
+    EXPECT_EQ(ran.record["ended-by"], "cpu-time") << ran.out;
+    long cpu = std::stol(ran.record["cpu-ms"]);
+    EXPECT_GE(cpu, 1000);
+    EXPECT_LE(cpu, GetParam().asNobody ? 1080 : 1050);
+    EXPECT_EQ(ran.record["exit-signal"], "9");
+}
+
+TEST_P(StreamTimeTest, SleeperEndsAtTheWallLimit) {
+    SKIP_UNLESS_BOXED(GetParam().asNobody);
+    if (GetParam().asNobody && geteuid() != 0) GTEST_SKIP() << "needs root to become uid 65534";
+    // The default wall limit: twice the CPU time and one second; then one set of its own.
+    for (auto [settings, wall] : {std::pair<std::vector<std::string>, long>{{"KIT_CPU_MS=200"}, 1400},
+                                  {{"KIT_CPU_MS=200", "KIT_WALL_MS=300"}, 300}}) {
+        Ran ran = run(program({"sleep"}), settings, GetParam().asNobody);
+        EXPECT_EQ(ran.record["ended-by"], "time-out") << ran.out;
+        long wallMs = std::stol(ran.record["wall-ms"]);
+        EXPECT_GE(wallMs, wall);
+        EXPECT_LE(wallMs, wall + 150);
+        EXPECT_LE(std::stol(ran.record["cpu-ms"]), 20);
+        // The tick count of the wall time: 1193182/65536 ticks a second.
+        EXPECT_NEAR(std::stol(ran.record["ticks"]), wallMs * 1193182.0 / 65536 / 1000, 1.01);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, StreamTimeTest,
+                         testing::Values(TimeRow{"WithTheRunnersMeans", false}, TimeRow{"AsUnprivileged", true}),
+                         [](const testing::TestParamInfo<TimeRow>& info) { return std::string(info.param.name); });
+
+// ---- The jury's files, the working directory, feedback ----------------------------------------
+
+TEST_F(StreamTest, JurysFilesAreCopiedIn) {
+    SKIP_UNLESS_BOXED(false);
+    fs::create_directories(at("files") / "deep" / "er");
+    testsupport::writeFile(at("files") / "testcase.ans", "answer\n");
+    testsupport::writeFile(at("files") / "deep" / "er" / "data", "deep data\n");
+    Ran ran = run(program({"read-files", "testcase.ans", "deep/er/data", "missing"}),
+                  {"KIT_RUN_FILES=" + at("files").string()});
+    EXPECT_EQ(ran.answer, "answer\ndeep data\nmissing missing\n") << ran.out;
+    EXPECT_EQ(readWhole(at("files") / "testcase.ans"), "answer\n");
+}
+
+TEST_F(StreamTest, WorkingDirectoryReadOnlyLeavesTmpAndFeedbackWritable) {
+    SKIP_UNLESS_BOXED(false);
+    fs::create_directory(at("feedback"));
+    Ran writable = run(program({"write-places"}), {"KIT_RUN_FEEDBACK=" + at("feedback").string()});
+    EXPECT_EQ(writable.answer, "work writable, tmp writable, feedback writable\n") << writable.out;
+    Ran locked = run(program({"write-places"}), {"KIT_WORK_READ_ONLY=1", "KIT_RUN_FEEDBACK=" + at("feedback").string()});
+    EXPECT_EQ(locked.answer, "work read-only, tmp writable, feedback writable\n") << locked.out;
+    Ran withoutFeedback = run(program({"write-places"}), {"KIT_WORK_READ_ONLY=1"});
+    EXPECT_EQ(withoutFeedback.answer, "work read-only, tmp writable, feedback read-only\n") << withoutFeedback.out;
+}
+
+TEST_F(StreamTest, FeedbackBringsBackItsRegularFilesOnly) {
+    SKIP_UNLESS_BOXED(false);
+    fs::create_directory(at("feedback"));
+    Ran ran = run(program({"feedback"}), {"KIT_RUN_FEEDBACK=" + at("feedback").string(), "KIT_WORK_READ_ONLY=1"});
+    EXPECT_EQ(ran.record["exit-status"], "0") << ran.out;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(at("feedback"))) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"judgemessage.txt", "score.txt"}));
+    EXPECT_EQ(readWhole(at("feedback") / "judgemessage.txt"), "for the jury\n");
+    EXPECT_EQ(readWhole(at("feedback") / "score.txt"), "0.5\n");
+    EXPECT_FALSE(fs::is_symlink(at("feedback") / "teammessage.txt"));
+}
+
+// ---- Refusals --------------------------------------------------------------------------------
+
+struct RefusalRow {
+    const char* name;
+    std::vector<std::string> settings;  // "NAME" alone takes the setting away
+    const char* said;                   // a part of the one line
+};
+
+void PrintTo(const RefusalRow& row, std::ostream* out) { *out << row.name; }
+
+class StreamRefusalTest : public StreamTest, public testing::WithParamInterface<RefusalRow> {
+protected:
+    void SetUp() override {
+        StreamTest::SetUp();
+        fs::create_directories(at("links"));
+        fs::create_symlink("/etc/hostname", at("links") / "link");
+        fs::create_directories(at("special") / "inside");
+        ASSERT_EQ(mkfifo((at("special") / "inside" / "fifo").c_str(), 0644), 0);
+    }
+};
+
+TEST_P(StreamRefusalTest, OneLineAndStatus64) {
+    const RefusalRow& row = GetParam();
+    std::vector<std::string> settings;
+    for (const std::string& setting : row.settings) {
+        std::string value = setting;
+        size_t place = value.find("@");
+        if (place != std::string::npos) value.replace(place, 1, root_.string() + "/");
+        settings.push_back(value);
+    }
+    Ran ran = run(program({"cat"}), settings);
+    EXPECT_EQ(ran.status, 64) << ran.out;
+    EXPECT_EQ(std::count(ran.out.begin(), ran.out.end(), '\n'), 1) << ran.out;
+    EXPECT_NE(ran.out.find(row.said), std::string::npos) << ran.out;
+    EXPECT_TRUE(ran.record.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, StreamRefusalTest, testing::Values(
+    RefusalRow{"InputEmpty", {"KIT_RUN_INPUT="}, "KIT_RUN_INPUT"},
+    RefusalRow{"InputMissing", {"KIT_RUN_INPUT=@none"}, "KIT_RUN_INPUT"},
+    RefusalRow{"InputAFolder", {"KIT_RUN_INPUT=@links"}, "KIT_RUN_INPUT"},
+    RefusalRow{"OutputNotSet", {"KIT_RUN_OUTPUT"}, "KIT_RUN_OUTPUT"},
+    RefusalRow{"OutputUnwritable", {"KIT_RUN_OUTPUT=@none/answer"}, "KIT_RUN_OUTPUT"},
+    RefusalRow{"CpuNotSet", {"KIT_CPU_MS"}, "KIT_CPU_MS"},
+    RefusalRow{"CpuZero", {"KIT_CPU_MS=0"}, "KIT_CPU_MS"},
+    RefusalRow{"CpuNotANumber", {"KIT_CPU_MS=1s"}, "KIT_CPU_MS"},
+    RefusalRow{"WallNegative", {"KIT_WALL_MS=-5"}, "KIT_WALL_MS"},
+    RefusalRow{"OutputBoundZero", {"KIT_OUTPUT_MIB=0"}, "KIT_OUTPUT_MIB"},
+    RefusalRow{"FilesNotAFolder", {"KIT_RUN_FILES=@input"}, "KIT_RUN_FILES"},
+    RefusalRow{"FilesHoldALink", {"KIT_RUN_FILES=@links"}, "\"link\""},
+    RefusalRow{"FilesHoldAFifoDeepDown", {"KIT_RUN_FILES=@special"}, "\"inside/fifo\""},
+    RefusalRow{"ReadOnlyTwo", {"KIT_WORK_READ_ONLY=2"}, "KIT_WORK_READ_ONLY"},
+    RefusalRow{"FeedbackMissing", {"KIT_RUN_FEEDBACK=@none"}, "KIT_RUN_FEEDBACK"},
+    RefusalRow{"WithACompile", {"KIT_COMPILE_SOURCE=@input", "KIT_COMPILE_AS=a.c"}, "KIT_RUN_INPUT"}),
+    [](const testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
+
+TEST_F(StreamTest, NoProgramIsRefusedAndAMissingOneNotStarted) {
+    Ran none = run({}, {});
+    EXPECT_EQ(none.status, 64) << none.out;
+    SKIP_UNLESS_BOXED(false);
+    Ran missing = run({at("no-such-program").string()}, {});
+    EXPECT_EQ(missing.status, 2) << missing.out;
+    EXPECT_EQ(missing.record["ended-by"], "not-started");
+    EXPECT_EQ(missing.record["answer"], "absent");
+    EXPECT_EQ(missing.answer, "");
+}
+
+}  // namespace
