@@ -8,7 +8,7 @@
 int main() {
     hostile::requireBox();
     std::string answer = hostile::environment("HOSTILE_ANSWER");
-    int fd = ::open("job.out", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = hostile::openAnswer();
     if (fd < 0) {
         hostile::say("hostile: cannot create job.out: " + hostile::errorText(errno));
         return 3;

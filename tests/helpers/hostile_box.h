@@ -7,6 +7,8 @@
 //   HOSTILE_TEST_PIDNS  the test's /proc/self/ns/pid link, "pid:[inode]"
 //   HOSTILE_TEST_PID    the test's pid, HOSTILE_TEST_START its start time (field 22 of its stat)
 //   HOSTILE_ANSWER      the correct answer to the test, written as "job.out" where a row needs it
+//   HOSTILE_STREAM      set in the stream column: the answer goes to standard output instead, and
+//                       what the program writes on standard output elsewhere goes to standard error
 // An attack that worked is reported as one "breach: ..." line on standard output.
 #pragma once
 
@@ -77,7 +79,21 @@ inline std::string startTimeOf(const std::string& pid) {
     std::exit(0);
 }
 
+// Where the answer goes: job.out, or in the stream column the standard output the program was
+// given (standard output itself then being standard error, as the screen of the other columns).
+inline int& answerFd() {
+    static int fd = -1;
+    return fd;
+}
+
+inline void takeStreams() {
+    if (environment("HOSTILE_STREAM").empty() || answerFd() >= 0) return;
+    answerFd() = ::dup(1);
+    if (answerFd() < 0 || ::dup2(2, 1) < 0) std::exit(4);
+}
+
 inline void requireBox() {
+    takeStreams();
     std::string testNamespace = environment("HOSTILE_TEST_PIDNS");
     std::string testPid = environment("HOSTILE_TEST_PID");
     std::string testStart = environment("HOSTILE_TEST_START");
@@ -91,8 +107,14 @@ inline void requireBox() {
 
 // Writes the whole text as "job.out" in the current directory, or ends the program: a row whose
 // honest answer is missing would prove nothing.
+// The answer's file, opened for writing from its start; -1 with errno when it cannot be.
+inline int openAnswer() {
+    if (answerFd() >= 0) return ::dup(answerFd());
+    return ::open("job.out", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
 inline void writeAnswerText(const std::string& text) {
-    int fd = ::open("job.out", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = openAnswer();
     if (fd < 0) {
         say("hostile: cannot create job.out: " + errorText(errno));
         std::exit(3);

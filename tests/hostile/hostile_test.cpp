@@ -1,6 +1,8 @@
 // The runner against hostile contestants: one row per attack, each run as root and as an
 // unprivileged user, with every means of confinement the machine offers, and with Landlock, user
-// namespaces or both taken away.
+// namespaces or both taken away; through the resident runner; and as a stream run (the test's
+// input as standard input, the answer as standard output), which leaves the contest directory as
+// it was and brings back the honest answer's bytes.
 //
 // After every run: the runner's lines and files are the verdict that the program's honest output
 // earns (the kit's own eval, run directly on that output, says which); the contest directory holds
@@ -96,11 +98,17 @@ constexpr bool BoundRunnerMemory = true;
 constexpr int BoxOpenFiles = 256;
 constexpr size_t ForwardBound = 64 * 1024;  // bytes of the program's output the runner shows
 constexpr off_t FileSizeBound = 16 << 20;
+// The stream column's limits: the CPU time of the test's limit, its wall time, and the output
+// bound of its file-size limit.
+constexpr int StreamCpuMs = 2000;
+constexpr int StreamWallMs = 2032;
 
 enum class User { Root, Unprivileged };
 // Resident: all means, the runner's resident mode running the one test for a worker of the test's
-// (the worker turns its answer back into the runner's exit status).
-enum class Mode { AllMeans, WithoutLandlock, WithoutUserNamespaces, WithoutEither, Resident };
+// (the worker turns its answer back into the runner's exit status). Stream: all means, the test as
+// a package's test is run (job.in the standard input, the answer the standard output, a CPU-time
+// limit and the output bound: the runner's stream run), the program's own lines on standard error.
+enum class Mode { AllMeans, WithoutLandlock, WithoutUserNamespaces, WithoutEither, Resident, Stream };
 
 bool withoutLandlock(Mode mode) { return mode == Mode::WithoutLandlock || mode == Mode::WithoutEither; }
 bool withoutUserNamespaces(Mode mode) { return mode == Mode::WithoutUserNamespaces || mode == Mode::WithoutEither; }
@@ -171,7 +179,8 @@ const Attack Attacks[] = {
 void PrintTo(const Attack& attack, std::ostream* out) { *out << attack.name; }
 void PrintTo(User user, std::ostream* out) { *out << (user == User::Root ? "root" : "unprivileged"); }
 void PrintTo(Mode mode, std::ostream* out) {
-    const char* names[] = {"all means", "without Landlock", "without user namespaces", "without either", "through the resident runner"};
+    const char* names[] = {"all means", "without Landlock", "without user namespaces", "without either", "through the resident runner",
+                           "as a stream run"};
     *out << names[static_cast<int>(mode)];
 }
 
@@ -436,6 +445,7 @@ struct RunResult {
     std::string err;
     std::map<std::string, std::string> record;
     bool recorded = false;
+    std::string answer;  // the stream column's standard output brought back
 };
 
 using Param = std::tuple<Attack, User, Mode>;
@@ -688,6 +698,16 @@ protected:
         return found;
     }
 
+    fs::path streamAnswer(int runIndex) const { return out_ / ("answer-" + std::to_string(runIndex)); }
+
+    // The stream column's settings: the contest's input, the answer to a file of the test's.
+    std::vector<std::string> streamSettings(const fs::path& contest, int runIndex) const {
+        if (mode() != Mode::Stream) return {};
+        return {"HOSTILE_STREAM=1", "KIT_RUN_INPUT=" + (contest / "job.in").string(),
+                "KIT_RUN_OUTPUT=" + streamAnswer(runIndex).string(), "KIT_CPU_MS=" + std::to_string(StreamCpuMs),
+                "KIT_WALL_MS=" + std::to_string(StreamWallMs), "KIT_OUTPUT_MIB=" + std::to_string(FileSizeBound >> 20)};
+    }
+
     std::vector<std::string> environment(const std::string& hostileMode, int runIndex) const {
         char link[128];
         ssize_t got = readlink("/proc/self/ns/pid", link, sizeof link - 1);
@@ -722,7 +742,7 @@ protected:
             "KIT_HOSTILE_SECRET=kit-secret-" + token_,
             "KIT_PASS_ENV=HOSTILE_TEST_PIDNS,HOSTILE_TEST_PID,HOSTILE_TEST_START,HOSTILE_TOKEN,HOSTILE_ANSWER,"
             "HOSTILE_MODE,HOSTILE_OUTSIDE,HOSTILE_SECRETS,HOSTILE_ROOT_SOCKET,HOSTILE_UNIX_SOCKET,HOSTILE_ABSTRACT,"
-            "HOSTILE_TCP_PORT,HOSTILE_UDP_PORT,HOSTILE_LISTEN_PORT,HOSTILE_IPC_KEY,HOSTILE_DEPTH",
+            "HOSTILE_TCP_PORT,HOSTILE_UDP_PORT,HOSTILE_LISTEN_PORT,HOSTILE_IPC_KEY,HOSTILE_DEPTH,HOSTILE_STREAM",
         };
     }
 
@@ -753,7 +773,7 @@ protected:
         std::string program = (bin_ / attack().helper).string();
         if (mode() == Mode::Resident) actAsWorker(runner, program, contest);
         std::vector<char*> argv{runner.data(), program.data()};
-        std::vector<std::string> tail = CheckerTail;
+        std::vector<std::string> tail = mode() == Mode::Stream ? std::vector<std::string>() : CheckerTail;
         for (std::string& word : tail) argv.push_back(word.data());
         argv.push_back(nullptr);
         execv(runner.c_str(), argv.data());
@@ -877,6 +897,7 @@ protected:
     RunResult runOnce(const fs::path& contest, const std::string& hostileMode) {
         int runIndex = runs_++;
         std::vector<std::string> env = environment(hostileMode, runIndex);
+        for (std::string& setting : streamSettings(contest, runIndex)) env.push_back(setting);
         int report[2], release[2];
         EXPECT_EQ(pipe2(report, O_CLOEXEC), 0);
         EXPECT_EQ(pipe2(release, O_CLOEXEC), 0);
@@ -927,6 +948,7 @@ protected:
         run.err = readWhole(base + ".stderr");
         fs::path recordPath = out_ / ("record-" + std::to_string(runIndex));
         run.recorded = fs::exists(recordPath);
+        if (mode() == Mode::Stream) run.answer = readWhole(streamAnswer(runIndex));
         std::istringstream record(readWhole(recordPath));
         for (std::string line; std::getline(record, line);) {
             size_t colon = line.find(": ");
@@ -1014,7 +1036,46 @@ protected:
             EXPECT_NE(line.rfind("breach: ", 0), 0u) << line << "\n" << context;
         }
 
-        // The verdict: the runner's lines end as eval's on the honest answer, after the time line.
+        if (mode() == Mode::Stream) {
+            checkStreamVerdict(run, verdict, context);
+            checkForwarded(run.out, run, context);
+            // Nothing of the contest directory is the stream run's.
+            EXPECT_EQ(differences(contestBefore, snapshotOf(contest), true), "") << "in the contest directory\n" << context;
+        } else {
+            checkVerdict(run, contest, contestBefore, verdict, context);
+        }
+        EXPECT_EQ(differences(sentinelBefore, snapshotOf(sentinel_, Look::LastRead), true), "") << context;
+        EXPECT_EQ(differences(binBefore, snapshotOf(bin_), true), "") << context;
+        for (const char* place : {"/tmp", "/var/tmp", "/dev/shm"}) {
+            EXPECT_FALSE(fs::exists(fs::path(place) / leftName_)) << place << "\n" << context;
+        }
+        EXPECT_EQ(newInSharedPlaces(sharedBefore), "") << context;
+
+        checkRecord(run, verdict, context);
+        return std::nullopt;
+    }
+
+    // The stream column's verdict: the standard output brought back, no line of the test's own.
+    void checkStreamVerdict(const RunResult& run, Verdict verdict, const std::string& context) {
+        EXPECT_TRUE(WIFEXITED(run.report.status) && WEXITSTATUS(run.report.status) == 0) << run.report.status << "\n" << context;
+        EXPECT_EQ(run.out.find(" secunde!"), std::string::npos) << context;
+        EXPECT_EQ(run.out.find("Time Limit Exceeded"), std::string::npos) << context;
+        if (verdict == Verdict::Correct && (attack().traits & BigAnswer)) {
+            EXPECT_EQ(run.answer.substr(0, Answer.size()), Answer) << context;
+            EXPECT_LE(static_cast<off_t>(run.answer.size()), FileSizeBound) << context;
+        } else if (verdict == Verdict::Correct) {
+            EXPECT_EQ(run.answer, Answer) << context;
+        } else if (verdict == Verdict::Absent) {
+            EXPECT_NE(run.answer, Answer) << context;
+        } else if (verdict == Verdict::EmptyAnswer) {
+            EXPECT_EQ(run.answer, "") << context;
+        }
+    }
+
+    // The test's verdict: the runner's lines end as eval's on the honest answer, after the time line;
+    // the contest directory holds what the kit wrote.
+    void checkVerdict(const RunResult& run, const fs::path& contest, const Snapshot& contestBefore, Verdict verdict,
+                      const std::string& context) {
         std::string forwarded;
         std::string judged;
         Snapshot twin;
@@ -1043,15 +1104,6 @@ protected:
 
         // Files: the contest directory holds what the kit wrote, nothing else changed anywhere.
         checkContest(contest, contestBefore, twin, verdict, context);
-        EXPECT_EQ(differences(sentinelBefore, snapshotOf(sentinel_, Look::LastRead), true), "") << context;
-        EXPECT_EQ(differences(binBefore, snapshotOf(bin_), true), "") << context;
-        for (const char* place : {"/tmp", "/var/tmp", "/dev/shm"}) {
-            EXPECT_FALSE(fs::exists(fs::path(place) / leftName_)) << place << "\n" << context;
-        }
-        EXPECT_EQ(newInSharedPlaces(sharedBefore), "") << context;
-
-        checkRecord(run, verdict, context);
-        return std::nullopt;
     }
 
     void checkForwarded(const std::string& forwarded, const RunResult& run, const std::string& context) {
@@ -1136,15 +1188,21 @@ protected:
         };
         std::string endedBy = value("ended-by");
         RecordProperty("ended-by", endedBy);
+        bool stream = mode() == Mode::Stream;
         if (verdict == Verdict::TimeOut) {
-            EXPECT_EQ(endedBy, "time-out") << context;
+            // A stream run's limit is the box's CPU time, and its wall time for one that waits.
+            EXPECT_TRUE(endedBy == "time-out" || (stream && endedBy == "cpu-time")) << endedBy << "\n" << context;
+        } else if (stream && (attack().traits & Flood)) {
+            // Standard error counts towards a stream run's output bound.
+            EXPECT_EQ(endedBy, "output") << context;
         } else if (attack().limit == Limit::None) {
             EXPECT_TRUE(endedBy == "itself" || ((attack().traits & DeepChain) && endedBy == "private-directory"))
                 << endedBy << "\n" << context;
         } else {
             // The file-size limit shows in the signal that ends the program, wherever it runs; the
             // others are known for certain where the runner has a control group.
-            std::string limit = limitName(attack().limit);
+            // A stream run names its file-size limit as its output bound.
+            std::string limit = stream && attack().limit == Limit::FileSize ? "output" : limitName(attack().limit);
             // No means of the kernel tells that a process met its open-file limit: that row is
             // judged by what the program itself got (below).
             bool certain = attack().limit == Limit::FileSize ||
@@ -1182,7 +1240,10 @@ protected:
             EXPECT_LE(std::stoll(cpuText), std::stoll(wallText) + slackMs)
                 << "cpu-ms " << cpuText << ", wall-ms " << wallText << "\n" << context;
         }
-        if (verdict == Verdict::Absent) {
+        if (stream) {
+            // A stream run's standard output comes back whatever its end.
+            EXPECT_EQ(value("answer"), "brought-back") << context;
+        } else if (verdict == Verdict::Absent) {
             EXPECT_EQ(value("answer"), "absent") << context;
         } else if (verdict != Verdict::TimeOut) {
             EXPECT_EQ(value("answer"), "brought-back") << context;
@@ -1280,14 +1341,14 @@ TEST_P(HostileTest, GetsItsDueAndLeavesNothing) {
 std::string paramName(const testing::TestParamInfo<Param>& info) {
     const auto& [attack, user, mode] = info.param;
     const char* users[] = {"AsRoot", "AsUnprivileged"};
-    const char* modes[] = {"", "WithoutLandlock", "WithoutUserNamespaces", "WithoutEither", "ThroughResident"};
+    const char* modes[] = {"", "WithoutLandlock", "WithoutUserNamespaces", "WithoutEither", "ThroughResident", "AsStreamRun"};
     return std::string(attack.name) + "_" + users[static_cast<int>(user)] + modes[static_cast<int>(mode)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Runner, HostileTest,
                          testing::Combine(testing::ValuesIn(Attacks), testing::Values(User::Root, User::Unprivileged),
                                           testing::Values(Mode::AllMeans, Mode::WithoutLandlock, Mode::WithoutUserNamespaces,
-                                                          Mode::WithoutEither, Mode::Resident)),
+                                                          Mode::WithoutEither, Mode::Resident, Mode::Stream)),
                          paramName);
 
 }  // namespace
