@@ -490,6 +490,9 @@ int streamInBox(const Settings& given, const std::vector<std::string>& words, Bo
     input.close();
     answer.closeProgramEnd();
     WatchOutcome watched = keeper.watch(started.pidfd, output, &bounds);
+    // Without a group, the processes the box's end kills are counted by none that the runner
+    // waits for: their time is read while they are still there.
+    int64_t cpuSeenMs = place.cgroup.present() ? 0 : bounds.cpuUsedNs() / 1'000'000;
     Ended ended = endEverything(place, started, cpu);
     output.takeToEnd();
     if (watched.how == Watch::Terminate) {
@@ -506,6 +509,10 @@ int streamInBox(const Settings& given, const std::vector<std::string>& words, Bo
     GroupFacts group = place.cgroup.facts();
     clearAway(place);
     RunFacts facts = factsOf(watched, ended, group, cpu, false, broughtBack, confinement);
+    if (cpuSeenMs > facts.cpuMs) {
+        facts.cpuMs = cpuSeenMs;
+        facts.waitMs = cpu.waitMs(facts.wallMs, facts.cpuMs);
+    }
     totals.cpuMs = facts.cpuMs;
     facts.endedBy = streamEndedBy(watched, ended.exit, group, totals, stream);
     if (!settings.runRecord.empty()) writeRunRecord(settings.runRecord, facts);

@@ -239,6 +239,20 @@ TEST_P(StreamTimeTest, SpinEndsAtTheCpuLimit) {
     EXPECT_EQ(ran.record["exit-signal"], "9");
 }
 
+// The box's CPU time is that of all its processes together, on its one CPU.
+TEST_P(StreamTimeTest, ProcessesEndTogetherAtTheCpuLimit) {
+    SKIP_UNLESS_BOXED(GetParam().asNobody);
+    if (GetParam().asNobody && geteuid() != 0) GTEST_SKIP() << "needs root to become uid 65534";
+    Ran ran = run(program({"spin-children", "3"}), {"KIT_CPU_MS=1000"}, GetParam().asNobody);
+    EXPECT_EQ(ran.record["ended-by"], "cpu-time") << ran.out;
+    long cpu = std::stol(ran.record["cpu-ms"]);
+    EXPECT_GE(cpu, 1000);
+    EXPECT_LE(cpu, GetParam().asNobody ? 1080 : 1050);
+    // One CPU: their time together is no more than the wall time (both rounded down; the count of
+    // /proc in clock ticks of 10 ms).
+    EXPECT_LE(cpu, std::stol(ran.record["wall-ms"]) + (GetParam().asNobody ? 10 : 1));
+}
+
 TEST_P(StreamTimeTest, SleeperEndsAtTheWallLimit) {
     SKIP_UNLESS_BOXED(GetParam().asNobody);
     if (GetParam().asNobody && geteuid() != 0) GTEST_SKIP() << "needs root to become uid 65534";

@@ -2,6 +2,7 @@
 //   cat              copies standard input to standard output
 //   args             writes its arguments, one a line
 //   spin             computes until it is ended
+//   spin-children N  starts N children and a grandchild that compute until they are ended, and waits
 //   sleep            sleeps until it is ended
 //   exit N           ends with status N;  signal N  ends by signal N
 //   out N | err N    writes N bytes of "x" to standard output | standard error, then ends
@@ -13,6 +14,7 @@
 // It refuses to do anything unless it is in a box (another PID namespace than its caller's).
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/types.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,7 +119,18 @@ int main(int argc, char** argv) {
         volatile unsigned long n = 0;
         for (;;) n = n + 1;
     }
-    else if (mode == "sleep") for (;;) ::pause();
+    else if (mode == "spin-children") {
+        for (long i = 0; i <= number; ++i) {
+            pid_t pid = ::fork();
+            if (pid < 0) return 95;
+            if (pid > 0) continue;
+            // The last one computes a generation further down, its parent waiting for it.
+            if (i == number && ::fork() > 0) for (;;) ::pause();
+            volatile unsigned long n = 0;
+            for (;;) n = n + 1;
+        }
+        for (;;) ::pause();
+    } else if (mode == "sleep") for (;;) ::pause();
     else if (mode == "exit") return static_cast<int>(number);
     else if (mode == "signal") { ::signal(static_cast<int>(number), SIG_DFL); ::raise(static_cast<int>(number)); }
     else if (mode == "out") writeBytes(1, number);
