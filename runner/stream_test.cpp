@@ -379,4 +379,28 @@ TEST_F(StreamTest, NoProgramIsRefusedAndAMissingOneNotStarted) {
     EXPECT_EQ(missing.answer, "");
 }
 
+// A resident runner takes a stream run's settings as the fields of its request.
+TEST_F(StreamTest, ResidentRunnerCarriesTheStreamSettings) {
+    SKIP_UNLESS_BOXED(false);
+    std::string bytes = randomBytes(100000);
+    input(bytes);
+    std::string request = "dir=" + root_.string() + "\targ=" + at("program").string() + "\targ=cat" +
+                          "\tset=KIT_RUN_INPUT=" + at("input").string() + "\tset=KIT_RUN_OUTPUT=" +
+                          (root_ / "out" / "answer").string() + "\tset=KIT_CPU_MS=1000\trecord=" +
+                          (root_ / "out" / "record").string() + "\n" + "dir=" + root_.string() + "\targ=" +
+                          at("program").string() + "\targ=spin\tset=KIT_RUN_INPUT=" + at("input").string() +
+                          "\tset=KIT_RUN_OUTPUT=" + (root_ / "out" / "spun").string() + "\tset=KIT_CPU_MS=300\trecord=" +
+                          (root_ / "out" / "spin-record").string() + "\n";
+    testsupport::writeFile(at("requests"), request);
+    testsupport::RunOptions options;
+    options.input = at("requests");
+    options.environment = {"KIT_RUNNER_MODE=resident", "STREAM_CALLER_PIDNS=" + ownPidNamespace(),
+                           "KIT_PASS_ENV=STREAM_CALLER_PIDNS"};
+    testsupport::ProgramRun ran = testsupport::runProgram(at("runner").string(), {}, root_, options);
+    EXPECT_EQ(ran.out, "ended\t0\nended\t0\n") << ran.err;
+    EXPECT_TRUE(readWhole(root_ / "out" / "answer") == bytes);
+    EXPECT_NE(readWhole(root_ / "out" / "record").find("ended-by: itself\n"), std::string::npos);
+    EXPECT_NE(readWhole(root_ / "out" / "spin-record").find("ended-by: cpu-time\n"), std::string::npos);
+}
+
 }  // namespace
