@@ -437,8 +437,9 @@ Settings streamLimits(Settings settings, const RunFiles& files, const kit::Progr
 }
 
 // What the box holds before the clock starts: the jury's files, the feedback folder, the
-// standard output's file; then /work made read-only where asked.
-void stageStream(const StreamSettings& stream, const RunFiles& files, Box& box, StreamAnswer& answer) {
+// standard output's file; then /work made read-only where asked. The feedback folder's
+// descriptor, or -1 for none.
+int stageStream(const StreamSettings& stream, const RunFiles& files, Box& box, StreamAnswer& answer) {
     int directory = box.privateDirectory();
     copyRunFiles(stream.files, files, directory, box.userIsBoxUser(), box.programUid(), box.programGid());
     if (!stream.feedback.empty()) makeFeedbackFolder(directory, box.userIsBoxUser(), box.programUid(), box.programGid());
@@ -447,6 +448,7 @@ void stageStream(const StreamSettings& stream, const RunFiles& files, Box& box, 
         lockWorkingDirectory(box.firstProcessFd(), box.kind() == BoxKind::UserNamespace, !box.userIsBoxUser(),
                              !stream.feedback.empty());
     }
+    return stream.feedback.empty() ? -1 : openFeedbackFolder(directory);
 }
 
 // A stream run: a package's program on one test, from its files to the run record.
@@ -468,7 +470,7 @@ int streamInBox(const Settings& given, const std::vector<std::string>& words, Bo
     RunPlace& place = prepared.place;
     const std::string& confinement = prepared.confinement;
     ProgramOutput& output = prepared.output;
-    stageStream(stream, files, place.box, answer);
+    int feedback = stageStream(stream, files, place.box, answer);
     uint64_t usedAtStart = usedBytes(place.box.privateDirectory());
     Lockdown lockdown = prepared.lockdown;
     lockdown.input = input.fd();
@@ -505,7 +507,7 @@ int streamInBox(const Settings& given, const std::vector<std::string>& words, Bo
     totals.writtenBytes = usedBytes(directory) - std::min(usedBytes(directory), usedAtStart) + output.total();
     totals.filesFull = isFull(directory);
     bool broughtBack = answer.bringBack(stream.outputBytes);
-    if (!stream.feedback.empty()) bringBackFeedback(directory, stream.feedback, stream.outputBytes);
+    if (feedback >= 0) bringBackFeedback(feedback, stream.feedback, stream.outputBytes);
     GroupFacts group = place.cgroup.facts();
     clearAway(place);
     RunFacts facts = factsOf(watched, ended, group, cpu, false, broughtBack, confinement);

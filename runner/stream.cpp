@@ -264,10 +264,14 @@ void makeFeedbackFolder(int directory, bool asBoxUser, uid_t uid, gid_t gid) {
     if (::mkdirat(directory, "feedback", 0755) != 0) kitFailed("folderul feedback in cutie", errno);
 }
 
-void bringBackFeedback(int directory, const std::string& outside, uint64_t bound) {
-    // The box has ended: nothing changes the folder between the look and the copy.
+int openFeedbackFolder(int directory) {
     int folder = ::openat(directory, "feedback", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) return;  // taken away or replaced by the program: no feedback
+    if (folder < 0) kitFailed("folderul feedback in cutie", errno);
+    return folder;
+}
+
+void bringBackFeedback(int folder, const std::string& outside, uint64_t bound) {
+    // The box has ended: nothing changes the folder between the look and the copy.
     DIR* listing = ::fdopendir(folder);
     if (listing == nullptr) kitFailed(BringingBackFeedback, errno);
     std::vector<std::string> names;

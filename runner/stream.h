@@ -92,7 +92,12 @@ private:
 };
 
 void makeFeedbackFolder(int directory, bool asBoxUser, uid_t uid, gid_t gid);
-void bringBackFeedback(int directory, const std::string& outside, uint64_t bound);
+// The feedback folder, opened while the box stands (once it has ended, its name in a read-only
+// /work no longer leads to the folder's own mount, which stays writable); after the run its files
+// are copied out from there and the descriptor closed. Replaced or moved by the program, the
+// folder is still the one the box was given.
+int openFeedbackFolder(int directory);
+void bringBackFeedback(int folder, const std::string& outside, uint64_t bound);
 inline constexpr int FeedbackFiles = 64;
 
 // Makes the box's /work read-only (its feedback folder, where there is one, stays writable):

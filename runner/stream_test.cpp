@@ -66,6 +66,13 @@ protected:
     }
 
     void input(const std::string& bytes) { testsupport::writeFile(root_ / "input", bytes); }
+    // A folder of the test's that the runner's user may write.
+    fs::path giveFolder(const std::string& name, bool asNobody) {
+        fs::path folder = root_ / name;
+        fs::create_directory(folder);
+        if (asNobody && chown(folder.c_str(), Nobody, Nobody) != 0) ADD_FAILURE() << "chown " << folder;
+        return folder;
+    }
     fs::path at(const std::string& name) const { return root_ / name; }
 
     // The runner on the program with these arguments, the stream settings given and any others.
@@ -79,7 +86,10 @@ protected:
             std::erase_if(environment, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
             if (setting.find('=') != std::string::npos) environment.push_back(setting);
         }
+        // Nothing of a run before: its answer could stand for this one's, and another user's
+        // file is not this runner's to empty.
         fs::remove(root_ / "out" / "record");
+        fs::remove(root_ / "out" / "answer");
         std::string outPath = (root_.string() + ".out");
         pid_t pid = fork();
         if (pid == 0) {
@@ -287,29 +297,40 @@ TEST_F(StreamTest, JurysFilesAreCopiedIn) {
     EXPECT_EQ(readWhole(at("files") / "testcase.ans"), "answer\n");
 }
 
+// The runner's own user, and uid 65534 too where the test may become it: a box of a user
+// namespace the runner is not root in, with no control group.
+std::vector<bool> runnersUsers() { return geteuid() == 0 ? std::vector<bool>{false, true} : std::vector<bool>{false}; }
+
 TEST_F(StreamTest, WorkingDirectoryReadOnlyLeavesTmpAndFeedbackWritable) {
-    SKIP_UNLESS_BOXED(false);
-    fs::create_directory(at("feedback"));
-    Ran writable = run(program({"write-places"}), {"KIT_RUN_FEEDBACK=" + at("feedback").string()});
-    EXPECT_EQ(writable.answer, "work writable, tmp writable, feedback writable\n") << writable.out;
-    Ran locked = run(program({"write-places"}), {"KIT_WORK_READ_ONLY=1", "KIT_RUN_FEEDBACK=" + at("feedback").string()});
-    EXPECT_EQ(locked.answer, "work read-only, tmp writable, feedback writable\n") << locked.out;
-    Ran withoutFeedback = run(program({"write-places"}), {"KIT_WORK_READ_ONLY=1"});
-    EXPECT_EQ(withoutFeedback.answer, "work read-only, tmp writable, feedback read-only\n") << withoutFeedback.out;
+    for (bool asNobody : runnersUsers()) {
+        SCOPED_TRACE(asNobody ? "as uid 65534" : "as the test's user");
+        if (!boxesHere(asNobody)) continue;
+        fs::path feedback = giveFolder("feedback", asNobody);
+        Ran writable = run(program({"write-places"}), {"KIT_RUN_FEEDBACK=" + feedback.string()}, asNobody);
+        EXPECT_EQ(writable.answer, "work writable, tmp writable, feedback writable\n") << writable.out;
+        Ran locked = run(program({"write-places"}), {"KIT_WORK_READ_ONLY=1", "KIT_RUN_FEEDBACK=" + feedback.string()},
+                         asNobody);
+        EXPECT_EQ(locked.answer, "work read-only, tmp writable, feedback writable\n") << locked.out;
+        Ran withoutFeedback = run(program({"write-places"}), {"KIT_WORK_READ_ONLY=1"}, asNobody);
+        EXPECT_EQ(withoutFeedback.answer, "work read-only, tmp writable, feedback read-only\n") << withoutFeedback.out;
+    }
 }
 
 TEST_F(StreamTest, FeedbackBringsBackItsRegularFilesOnly) {
-    SKIP_UNLESS_BOXED(false);
-    fs::create_directory(at("feedback"));
-    Ran ran = run(program({"feedback"}), {"KIT_RUN_FEEDBACK=" + at("feedback").string(), "KIT_WORK_READ_ONLY=1"});
-    EXPECT_EQ(ran.record["exit-status"], "0") << ran.out;
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(at("feedback"))) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"judgemessage.txt", "score.txt"}));
-    EXPECT_EQ(readWhole(at("feedback") / "judgemessage.txt"), "for the jury\n");
-    EXPECT_EQ(readWhole(at("feedback") / "score.txt"), "0.5\n");
-    EXPECT_FALSE(fs::is_symlink(at("feedback") / "teammessage.txt"));
+    for (bool asNobody : runnersUsers()) {
+        SCOPED_TRACE(asNobody ? "as uid 65534" : "as the test's user");
+        if (!boxesHere(asNobody)) continue;
+        fs::path feedback = giveFolder(asNobody ? "feedback-nobody" : "feedback", asNobody);
+        Ran ran = run(program({"feedback"}), {"KIT_RUN_FEEDBACK=" + feedback.string(), "KIT_WORK_READ_ONLY=1"}, asNobody);
+        EXPECT_EQ(ran.record["exit-status"], "0") << ran.out;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(feedback)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"judgemessage.txt", "score.txt"}));
+        EXPECT_EQ(readWhole(feedback / "judgemessage.txt"), "for the jury\n");
+        EXPECT_EQ(readWhole(feedback / "score.txt"), "0.5\n");
+        EXPECT_FALSE(fs::is_symlink(feedback / "teammessage.txt"));
+    }
 }
 
 // ---- Refusals --------------------------------------------------------------------------------
