@@ -451,6 +451,31 @@ int stageStream(const StreamSettings& stream, const RunFiles& files, Box& box, S
     return stream.feedback.empty() ? -1 : openFeedbackFolder(directory);
 }
 
+// The keeper's bounds of a stream run: the box's CPU time, read from its control group or, without
+// one, from the runner's descendants (the box's first process's building left out); its
+// standard error.
+StreamBounds streamBounds(const StreamSettings& stream, const Cgroup& cgroup) {
+    StreamBounds bounds;
+    bounds.cpuLimitNs = stream.cpuMs * 1'000'000;
+    if (cgroup.present()) {
+        bounds.cpuUsedNs = [&cgroup] { return cgroup.cpuNs(); };
+    } else {
+        int64_t before = descendantsCpuNs();
+        bounds.cpuUsedNs = [before] { return descendantsCpuNs() - before; };
+    }
+    bounds.errorBytes = stream.outputBytes;
+    return bounds;
+}
+
+// What the program wrote, from the box's space and the pipe, once everything in the box has ended.
+StreamTotals totalsOf(int directory, uint64_t usedAtStart, const ProgramOutput& output) {
+    StreamTotals totals;
+    uint64_t used = usedBytes(directory);
+    totals.writtenBytes = used - std::min(used, usedAtStart) + output.total();
+    totals.filesFull = isFull(directory);
+    return totals;
+}
+
 // A stream run: a package's program on one test, from its files to the run record.
 // The words are the runner's arguments as they came, the program's first: its own arguments are
 // handed on exactly, not by the kit's command-line rule.
@@ -477,13 +502,7 @@ int streamInBox(const Settings& given, const std::vector<std::string>& words, Bo
     lockdown.answer = answer.programFd();
     lockdown.cpuSeconds = static_cast<uint64_t>(stream.cpuMs / 1000 + 2);
     kit::ArgumentVector arguments(words);
-    // Without a control group the box's CPU time is that of the runner's descendants, the box's
-    // first process's own (its building) left out.
-    int64_t cpuBefore = place.cgroup.present() ? 0 : descendantsCpuNs();
-    StreamBounds bounds;
-    bounds.cpuLimitNs = stream.cpuMs * 1'000'000;
-    bounds.cpuUsedNs = [&] { return place.cgroup.present() ? place.cgroup.cpuNs() : descendantsCpuNs() - cpuBefore; };
-    bounds.errorBytes = stream.outputBytes;
+    StreamBounds bounds = streamBounds(stream, place.cgroup);
 
     keepToTheResident();
     keeper.armWall(stream.wallMs);
@@ -502,10 +521,7 @@ int streamInBox(const Settings& given, const std::vector<std::string>& words, Bo
         keeper.stopBy(watched.signal);
     }
     reapBox(place, ended);
-    int directory = place.box.privateDirectory();
-    StreamTotals totals;
-    totals.writtenBytes = usedBytes(directory) - std::min(usedBytes(directory), usedAtStart) + output.total();
-    totals.filesFull = isFull(directory);
+    StreamTotals totals = totalsOf(place.box.privateDirectory(), usedAtStart, output);
     bool broughtBack = answer.bringBack(stream.outputBytes);
     if (feedback >= 0) bringBackFeedback(feedback, stream.feedback, stream.outputBytes);
     GroupFacts group = place.cgroup.facts();
