@@ -209,6 +209,10 @@ TEST_F(StreamTest, InputCannotBeChangedNorReachTheJurysFile) {
     Ran ran = run(program({"write-input"}), {});
     EXPECT_EQ(ran.answer, "input kept\n") << ran.out;
     EXPECT_EQ(readWhole(at("input")), "input of the jury\n");
+    // Its standard input names a copy, not the jury's file.
+    Ran named = run(program({"input-name"}), {});
+    EXPECT_NE(named.answer, "no name\n");
+    EXPECT_EQ(named.answer.find(root_.string()), std::string::npos) << named.answer;
 }
 
 TEST_F(StreamTest, ArgumentsAreTheProgramsOwn) {

@@ -8,6 +8,7 @@
 //   out N | err N    writes N bytes of "x" to standard output | standard error, then ends
 //   out-and-tmp N    writes N bytes to standard output and N to a file in /tmp
 //   write-input      tries every way to change its standard input and says what it found
+//   input-name       writes what /proc/self/fd/0 names
 //   read-files P...  writes each file's bytes in turn
 //   write-places     tries to write in its working directory and in /tmp and says which it could
 //   feedback         writes two files, a link and a folder into feedback/
@@ -141,7 +142,11 @@ int main(int argc, char** argv) {
         if (fd < 0) return 94;
         writeBytes(fd, number);
     } else if (mode == "write-input") writeInput();
-    else if (mode == "read-files") {
+    else if (mode == "input-name") {
+        char name[4096];
+        ssize_t got = ::readlink("/proc/self/fd/0", name, sizeof name - 1);
+        say(got > 0 ? std::string(name, static_cast<size_t>(got)) : "no name");
+    } else if (mode == "read-files") {
         for (int i = 2; i < argc; ++i) {
             int fd = ::open(argv[i], O_RDONLY | O_CLOEXEC);
             if (fd < 0) say(std::string("missing ") + argv[i]);
