@@ -10,6 +10,10 @@
 //                 their bound together (KIT_OUTPUT_MIB)
 //   memory        the control group's memory limit ended a process
 //   itself        the program ended by itself: its exit status or signal says how
+//   interrupt     Ctrl-C ended it
+//   processes     the control group refused it a process
+//   file-size     SIGXFSZ ended it (a test; a stream run names it output)
+//   private-directory  the box's files reached their size or number
 //   kit-failure   the system refused the runner something it needed before the program ran (a
 //                 namespace, a process, a mount, a box user): nothing of the contestant's is
 //                 judged, and the runner exits with kit::ExitKitFailure (71, stop.h)
@@ -26,5 +30,9 @@ inline constexpr std::string_view EndedByCpuTime = "cpu-time";
 inline constexpr std::string_view EndedByOutput = "output";
 inline constexpr std::string_view EndedByMemory = "memory";
 inline constexpr std::string_view EndedByItself = "itself";
+inline constexpr std::string_view EndedByInterrupt = "interrupt";
+inline constexpr std::string_view EndedByProcesses = "processes";
+inline constexpr std::string_view EndedByFileSize = "file-size";
+inline constexpr std::string_view EndedByPrivateDirectory = "private-directory";
 
 }  // namespace kit

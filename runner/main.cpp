@@ -45,6 +45,7 @@
 #include "process.h"
 #include "record.h"
 #include "resident.h"
+#include "runwords.h"
 #include "settings.h"
 #include "staging.h"
 #include "stop.h"
@@ -126,13 +127,14 @@ std::string confinementOf(const Box& box, long landlock, const Cgroup& cgroup) {
 
 // How the program ended, a limit named where one is known.
 std::string endedBy(const WatchOutcome& watched, const ExitOf& exit, const GroupFacts& group, bool privateFull) {
-    if (watched.how == Watch::TimeOut) return "time-out";
-    if (watched.how != Watch::EndedByItself) return "interrupt";
-    if (group.memoryReached) return "memory";
-    if (group.processesReached) return "processes";
-    if (exit.bySignal && exit.value == SIGXFSZ) return "file-size";
-    if (privateFull) return "private-directory";
-    return "itself";
+    std::string_view word = kit::EndedByItself;
+    if (watched.how == Watch::TimeOut) word = kit::EndedByTimeOut;
+    else if (watched.how != Watch::EndedByItself) word = kit::EndedByInterrupt;
+    else if (group.memoryReached) word = kit::EndedByMemory;
+    else if (group.processesReached) word = kit::EndedByProcesses;
+    else if (exit.bySignal && exit.value == SIGXFSZ) word = kit::EndedByFileSize;
+    else if (privateFull) word = kit::EndedByPrivateDirectory;
+    return std::string(word);
 }
 
 // The box's files reached their total size or their number.
@@ -482,7 +484,7 @@ StreamTotals totalsOf(int directory, uint64_t usedAtStart, const ProgramOutput& 
 int streamInBox(const Settings& given, const std::vector<std::string>& words, BoxCpu& cpu, Keeper& keeper) {
     if (words.empty()) kit::refuseUsage("Lipseste programul de rulat");
     const StreamSettings& stream = given.stream;
-    RunFiles files = planRunFiles(stream.files);
+    RunFiles files = planRunFiles(stream.files, !stream.feedback.empty());
     StreamAnswer answer(stream.output);
     StreamInput input(stream.input);
     kit::ProgramFile program;

@@ -181,9 +181,14 @@ void StreamInput::close() {
     fd_ = -1;
 }
 
-RunFiles planRunFiles(const std::string& folder) {
+RunFiles planRunFiles(const std::string& folder, bool feedback) {
     RunFiles files;
     if (!folder.empty()) planFolder(folder, "", files);
+    for (const RunEntry& entry : files.entries) {
+        if (feedback && entry.path == "feedback") {
+            kit::refuseUsage("KIT_RUN_FILES contine \"feedback\", locul folderului KIT_RUN_FEEDBACK");
+        }
+    }
     return files;
 }
 
@@ -332,14 +337,14 @@ std::string streamEndedBy(const WatchOutcome& watched, const ExitOf& exit, const
     if (watched.how == Watch::TimeOut) return std::string(kit::EndedByTimeOut);
     if (watched.how == Watch::CpuTime) return std::string(kit::EndedByCpuTime);
     if (watched.how == Watch::OutputBound) return std::string(kit::EndedByOutput);
-    if (watched.how != Watch::EndedByItself) return "interrupt";
+    if (watched.how != Watch::EndedByItself) return std::string(kit::EndedByInterrupt);
     if (group.memoryReached) return std::string(kit::EndedByMemory);
-    if (group.processesReached) return "processes";
+    if (group.processesReached) return std::string(kit::EndedByProcesses);
     if (totals.cpuMs > stream.cpuMs) return std::string(kit::EndedByCpuTime);
     if ((exit.bySignal && exit.value == SIGXFSZ) || totals.writtenBytes > stream.outputBytes) {
         return std::string(kit::EndedByOutput);
     }
-    if (totals.filesFull) return "private-directory";
+    if (totals.filesFull) return std::string(kit::EndedByPrivateDirectory);
     return std::string(kit::EndedByItself);
 }
 

@@ -57,7 +57,8 @@ struct RunFiles {
     std::vector<RunEntry> entries;
     uint64_t bytes = 0;  // their files' sizes, each rounded up to whole pages
 };
-RunFiles planRunFiles(const std::string& folder);  // empty folder name: none
+// Empty folder name: none. With a feedback folder, an entry "feedback" is refused as well.
+RunFiles planRunFiles(const std::string& folder, bool feedback);
 void copyRunFiles(const std::string& folder, const RunFiles& files, int directory, bool asBoxUser, uid_t uid,
                   gid_t gid);
 

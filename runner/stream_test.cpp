@@ -355,6 +355,8 @@ protected:
         fs::create_symlink("/etc/hostname", at("links") / "link");
         fs::create_directories(at("special") / "inside");
         ASSERT_EQ(mkfifo((at("special") / "inside" / "fifo").c_str(), 0644), 0);
+        fs::create_directories(at("clash") / "feedback");
+        fs::create_directories(at("out-feedback"));
     }
 };
 
@@ -388,6 +390,7 @@ INSTANTIATE_TEST_SUITE_P(Runner, StreamRefusalTest, testing::Values(
     RefusalRow{"FilesNotAFolder", {"KIT_RUN_FILES=@input"}, "KIT_RUN_FILES"},
     RefusalRow{"FilesHoldALink", {"KIT_RUN_FILES=@links"}, "\"link\""},
     RefusalRow{"FilesHoldAFifoDeepDown", {"KIT_RUN_FILES=@special"}, "\"inside/fifo\""},
+    RefusalRow{"FilesHoldTheFeedbackFolder", {"KIT_RUN_FILES=@clash", "KIT_RUN_FEEDBACK=@out-feedback"}, "\"feedback\""},
     RefusalRow{"ReadOnlyTwo", {"KIT_WORK_READ_ONLY=2"}, "KIT_WORK_READ_ONLY"},
     RefusalRow{"FeedbackMissing", {"KIT_RUN_FEEDBACK=@none"}, "KIT_RUN_FEEDBACK"},
     RefusalRow{"WithACompile", {"KIT_COMPILE_SOURCE=@input", "KIT_COMPILE_AS=a.c"}, "KIT_RUN_INPUT"}),
