@@ -76,11 +76,13 @@ protected:
     fs::path at(const std::string& name) const { return root_ / name; }
 
     // The runner on the program with these arguments, the stream settings given and any others.
-    Ran run(const std::vector<std::string>& args, const std::vector<std::string>& settings, bool asNobody = false) {
+    Ran run(const std::vector<std::string>& args, const std::vector<std::string>& settings, bool asNobody = false,
+            int signalAfterMs = 0) {
         std::vector<std::string> environment = {
             "KIT_RUN_INPUT=" + at("input").string(), "KIT_RUN_OUTPUT=" + (root_ / "out" / "answer").string(),
             "KIT_RUN_RECORD=" + (root_ / "out" / "record").string(), "KIT_CPU_MS=2000",
-            "STREAM_CALLER_PIDNS=" + ownPidNamespace(), "KIT_PASS_ENV=STREAM_CALLER_PIDNS"};
+            "STREAM_CALLER_PIDNS=" + ownPidNamespace(), "STREAM_TOKEN=" + token(),
+            "KIT_PASS_ENV=STREAM_CALLER_PIDNS,STREAM_TOKEN"};
         for (const std::string& setting : settings) {
             std::string name = setting.substr(0, setting.find('='));
             std::erase_if(environment, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
@@ -108,6 +110,10 @@ protected:
             execv(runner.c_str(), argv.data());
             _exit(122);
         }
+        if (signalAfterMs > 0) {
+            usleep(static_cast<useconds_t>(signalAfterMs) * 1000);
+            kill(pid, SIGTERM);
+        }
         int status = 0;
         EXPECT_EQ(waitpid(pid, &status, 0), pid);
         Ran ran;
@@ -127,6 +133,20 @@ protected:
     std::vector<std::string> program(std::vector<std::string> mode) const {
         mode.insert(mode.begin(), at("program").string());
         return mode;
+    }
+
+    std::string token() const { return root_.filename().string(); }
+
+    // The processes of this test's programs still there.
+    int programsLeft() const {
+        int left = 0;
+        std::string mark = "STREAM_TOKEN=" + token() + '\0';
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            if (readWhole(entry.path() / "environ").find(mark) != std::string::npos) ++left;
+        }
+        return left;
     }
 
     fs::path root_;
@@ -231,6 +251,15 @@ TEST_F(StreamTest, StandardErrorIsShownSafely) {
     Ran err = run({"/bin/sh", "-c", "printf 'bad \\033[2J end\\n' >&2"}, {});
     EXPECT_EQ(err.record["exit-status"], "0") << err.out;
     EXPECT_EQ(err.out, "bad ?[2J end\n") << err.out;
+}
+
+TEST_F(StreamTest, TerminatedRunnerEndsTheBoxThenItself) {
+    SKIP_UNLESS_BOXED(false);
+    Ran ran = run(program({"spin-children", "2"}), {}, false, 300);
+    EXPECT_EQ(ran.status, 128 + SIGTERM) << ran.out;
+    EXPECT_TRUE(ran.record.empty());
+    EXPECT_EQ(ran.out, "");
+    EXPECT_EQ(programsLeft(), 0);
 }
 
 // ---- Time ------------------------------------------------------------------------------------
