@@ -2,6 +2,7 @@
 
 #include "display.h"
 #include "failure.h"
+#include "staging.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,21 +18,6 @@ namespace {
 constexpr const char* CopyingTheSource = "copierea sursei in directorul privat";
 constexpr const char* PlacingTheProgram = "scrierea programului compilat";
 constexpr const char* WritingTheMessages = "scrierea mesajelor compilatorului";
-
-// Copies up to limit + 1 bytes; 0 or the errno.
-int copyAtMost(int from, int to, uint64_t limit, uint64_t& copied) {
-    copied = 0;
-    while (copied <= limit) {
-        ssize_t moved = ::sendfile(to, from, nullptr, 1 << 20);
-        if (moved == 0) return 0;
-        if (moved < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        copied += static_cast<uint64_t>(moved);
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -53,7 +39,7 @@ void copySourceIntoBox(const CompileSettings& compile, int directory, bool asBox
     }
     int to = ::openat(directory, compile.nameInBox.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     uint64_t copied = 0;
-    int err = to < 0 ? errno : copyAtMost(from, to, UINT64_MAX - 1, copied);
+    int err = to < 0 ? errno : copyAtMost(from, to, UINT64_MAX, copied);
     if (asBoxUser) {
         ::setfsuid(0);
         ::setfsgid(0);
@@ -83,7 +69,7 @@ std::string bringBackProgram(const CompileSettings& compile, int directory) {
         kitFailed(PlacingTheProgram, err);
     }
     uint64_t copied = 0;
-    int err = copyAtMost(from, to, compile.programBytes, copied);
+    int err = copyAtMost(from, to, compile.programBytes + 1, copied);
     ::close(from);
     if (::close(to) != 0 && err == 0) err = errno;
     if (err != 0) kitFailed(PlacingTheProgram, err);

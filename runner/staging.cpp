@@ -88,6 +88,20 @@ constexpr const char* CopyingTheInput = "copierea intrarii in directorul privat"
 
 }  // namespace
 
+int copyAtMost(int from, int to, uint64_t limit, uint64_t& copied) {
+    for (copied = 0; copied < limit;) {
+        size_t chunk = static_cast<size_t>(std::min<uint64_t>(limit - copied, 1 << 20));
+        ssize_t moved = ::sendfile(to, from, nullptr, chunk);
+        if (moved == 0) return 0;
+        if (moved < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        copied += static_cast<uint64_t>(moved);
+    }
+    return 0;
+}
+
 ContestLock::ContestLock() {
     fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) kitFailed(LockingTheContestDirectory, errno);

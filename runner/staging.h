@@ -13,6 +13,7 @@
 // that removal is the kit's (failure.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 
@@ -30,6 +31,11 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Copies at most limit bytes from one file to the other, from where each stands; copied says how
+// many. The errno of a failed read or write, else 0. A caller that must know whether a file was
+// larger than a bound asks for one byte more.
+int copyAtMost(int from, int to, uint64_t limit, uint64_t& copied);
 
 // Copies "<task>.in" into the box's private directory, as the box's user when the runner is root.
 void copyInputIntoBox(const std::string& task, int directory, bool asBoxUser, uid_t uid, gid_t gid);

@@ -1,5 +1,7 @@
 #include "stream.h"
 
+#include "staging.h"
+
 #include "failure.h"
 #include "keeper.h"
 #include "runwords.h"
@@ -41,20 +43,6 @@ uint64_t pages(uint64_t bytes) { return (bytes + Page - 1) / Page * Page; }
 
 // Copies from one open file into another from where each stands, at most limit bytes; 0 or the
 // errno.
-int copyAtMost(int from, int to, uint64_t limit) {
-    for (uint64_t copied = 0; copied < limit;) {
-        size_t chunk = static_cast<size_t>(std::min<uint64_t>(limit - copied, 1 << 20));
-        ssize_t moved = ::sendfile(to, from, nullptr, chunk);
-        if (moved == 0) return 0;
-        if (moved < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        copied += static_cast<uint64_t>(moved);
-    }
-    return 0;
-}
-
 // The files the runner makes in the box are the program's own: a root runner makes them as the
 // box's user.
 class AsBoxUser {
@@ -121,7 +109,8 @@ void copyRunFile(const std::string& source, const std::string& path, int directo
         AsBoxUser owner(asBoxUser, uid, gid);
         to = ::openat(directory, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     }
-    int err = to < 0 ? errno : copyAtMost(from, to, UINT64_MAX);
+    uint64_t copied = 0;
+    int err = to < 0 ? errno : copyAtMost(from, to, UINT64_MAX, copied);
     if (to >= 0 && ::close(to) != 0 && err == 0) err = errno;
     ::close(from);
     if (err != 0) kitFailed(CopyingTheFiles, err);
@@ -158,7 +147,8 @@ StreamInput::StreamInput(const std::string& path) {
     }
     int copy = ::memfd_create("kit-input", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (copy < 0) kitFailed(CopyingTheInput, errno);
-    int err = copyAtMost(from, copy, UINT64_MAX);
+    uint64_t copied = 0;
+    int err = copyAtMost(from, copy, UINT64_MAX, copied);
     ::close(from);
     if (err != 0) kitFailed(CopyingTheInput, err);
     // Nothing may write it, change its size or take a seal away; the program's descriptor is a
@@ -257,7 +247,8 @@ uint64_t StreamAnswer::size() const {
 bool StreamAnswer::bringBack(uint64_t bound) {
     if (read_ < 0 || outside_ < 0) return false;
     if (::lseek(read_, 0, SEEK_SET) != 0) kitFailed(BringingBackTheAnswer, errno);
-    int err = copyAtMost(read_, outside_, bound);
+    uint64_t copied = 0;
+    int err = copyAtMost(read_, outside_, bound, copied);
     if (::close(outside_) != 0 && err == 0) err = errno;
     outside_ = -1;
     if (err != 0) kitFailed(BringingBackTheAnswer, err);
@@ -276,6 +267,9 @@ int openFeedbackFolder(int directory) {
 }
 
 void bringBackFeedback(int folder, const std::string& outside, uint64_t bound) {
+    // The bound is of all the files together: a file's holes read back as bytes, so that many
+    // sparse files would otherwise bring back many times what the box ever held.
+    uint64_t left = bound;
     // The box has ended: nothing changes the folder between the look and the copy.
     DIR* listing = ::fdopendir(folder);
     if (listing == nullptr) kitFailed(BringingBackFeedback, errno);
@@ -295,7 +289,9 @@ void bringBackFeedback(int folder, const std::string& outside, uint64_t bound) {
         if (from < 0) continue;
         std::string path = outside + "/" + name;
         int to = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-        int err = to < 0 ? errno : copyAtMost(from, to, bound);
+        uint64_t copied = 0;
+        int err = to < 0 ? errno : copyAtMost(from, to, left, copied);
+        left -= copied;
         if (to >= 0 && ::close(to) != 0 && err == 0) err = errno;
         ::close(from);
         if (err != 0) kitFailed(BringingBackFeedback, err);

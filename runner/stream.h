@@ -13,7 +13,7 @@
 //                    the program's; a link or any other kind of entry in it is refused (exit 64)
 //   feedback         with KIT_RUN_FEEDBACK, an empty folder /work/feedback, writable even where
 //                    /work is not; after the run its regular files (no link, no folder), the first
-//                    64 by name, each at most KIT_OUTPUT_MIB, are copied into that folder
+//                    64 by name, at most KIT_OUTPUT_MIB of them all together, are copied into that folder
 //
 // The output bound holds standard output, standard error and the files the program writes
 // together: the box's space (the private directory, /tmp and /dev/shm share it) is sized to the

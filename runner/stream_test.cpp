@@ -366,6 +366,22 @@ TEST_F(StreamTest, FeedbackBringsBackItsRegularFilesOnly) {
     }
 }
 
+// Holes read back as bytes: only the bound's worth of them all comes out of the box.
+TEST_F(StreamTest, FeedbackFilesTogetherStayWithinTheOutputBound) {
+    if (!boxesHere(false)) GTEST_SKIP() << "the runner builds no box here";
+    fs::path feedback = giveFolder("feedback-sparse", false);
+    Ran ran = run(program({"sparse-feedback"}), {"KIT_RUN_FEEDBACK=" + feedback.string(), "KIT_OUTPUT_MIB=1"}, false);
+    EXPECT_EQ(ran.record["exit-status"], "0") << ran.status << " " << ran.out;
+    uintmax_t total = 0;
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(feedback)) {
+        total += fs::file_size(entry.path());
+        ++files;
+    }
+    EXPECT_EQ(files, 64u);
+    EXPECT_EQ(total, uintmax_t{1} << 20);
+}
+
 // ---- Refusals --------------------------------------------------------------------------------
 
 struct RefusalRow {

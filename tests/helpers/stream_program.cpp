@@ -12,6 +12,7 @@
 //   read-files P...  writes each file's bytes in turn
 //   write-places     tries to write in its working directory and in /tmp and says which it could
 //   feedback         writes two files, a link and a folder into feedback/
+//   sparse-feedback  makes 64 files of 512 KiB in feedback/, all holes but a byte each
 // It refuses to do anything unless it is in a box (another PID namespace than its caller's).
 #include <fcntl.h>
 #include <signal.h>
@@ -98,6 +99,16 @@ void feedback() {
     if (::mkdir("feedback/folder", 0755) != 0) std::exit(93);
 }
 
+void sparseFeedback() {
+    for (int i = 0; i < 64; ++i) {
+        std::string name = "feedback/f" + std::to_string(100 + i);
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::ftruncate(fd, 512 << 10) != 0) std::exit(93);
+        writeAll(fd, "x");
+        ::close(fd);
+    }
+}
+
 bool boxed() {
     const char* caller = std::getenv("STREAM_CALLER_PIDNS");
     char link[128];
@@ -154,6 +165,7 @@ int main(int argc, char** argv) {
         }
     } else if (mode == "write-places") writePlaces();
     else if (mode == "feedback") feedback();
+    else if (mode == "sparse-feedback") sparseFeedback();
     else return 98;
     return 0;
 }
