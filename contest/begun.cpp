@@ -98,11 +98,18 @@ bool splitList(const std::string& text, std::vector<std::string>& items) {
 std::string digestOf(const Contest& contest) {
     Fnv fnv;
     for (const auto& task : contest.tasks) {
-        fnv.add(task.kind->name);
+        fnv.add(task.name);
         for (const auto& test : task.tests) {
             fnv.add(kit::formatInteger(test.digit));
             fnv.addFile(test.input);
             fnv.addFile(test.reference);
+        }
+        if (!task.package) continue;
+        fnv.addFile(task.package->root + "/" + PackageConfigFile);
+        for (const auto& test : task.package->data.cases) {
+            fnv.add(test.name);
+            fnv.addFile(test.input);
+            fnv.addFile(test.answer);
         }
     }
     for (const auto& contestant : contest.contestants) {

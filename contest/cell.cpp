@@ -4,6 +4,7 @@
 #include "launch.h"
 #include "names.h"
 #include "numbers.h"
+#include "packagecell.h"
 #include "record.h"
 #include "runwords.h"
 #include "scores.h"
@@ -270,6 +271,7 @@ GradedTest notCompiled(const Compiled& compiled, const TestFiles& test) {
 }  // namespace
 
 std::vector<GradedTest> gradeCell(const KitPrograms& kit, const CellJob& job, const CellHooks& hooks) {
+    if (job.package != nullptr) return gradePackageCell(kit, job, hooks);
     startDirectory(kit, job);
     Compiled compiled = compileOf(kit, job);
     std::vector<GradedTest> tests;
@@ -290,6 +292,7 @@ std::vector<GradedTest> gradeCell(const KitPrograms& kit, const CellJob& job, co
 std::string aloneDirectory(const CellJob& job) { return job.directory + ".alone"; }
 
 GradedTest gradeAlone(const KitPrograms& kit, const CellJob& job, size_t i) {
+    if (job.package != nullptr) return gradePackageCaseAlone(kit, job, i);
     CellJob alone = job;
     alone.directory = aloneDirectory(job);
     // The program compiled for the cell, not compiled again (a compile the kit failed on is).

@@ -20,8 +20,10 @@
 #include "compile.h"
 #include "layout.h"
 #include "results.h"
+#include "verdict.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,18 @@ struct Span {
     long end = 0;
 };
 
+// A package's test case as its run and its validator left it, before the aggregation of the
+// cell's scores (which may turn an accepted case into a judge error): what the aggregation is
+// done again from, once runs are confirmed alone.
+struct PackageRun {
+    bool run = false;  // false: not run, its group's require_pass not met
+    kitpackage::Verdict verdict = kitpackage::Verdict::JudgeError;
+    std::optional<std::string> scoreText;       // the validator's score.txt
+    std::optional<std::string> multiplierText;  // its score_multiplier.txt
+    std::string judgeError;                     // why, when verdict is JudgeError
+    long cpuLimitMs = 0;                        // the case's CPU time limit; 0 for a kit task's test
+};
+
 struct GradedTest {
     RunResult result;  // contestant and task are the caller's to fill
     Span sheet;        // in "borderou.rez"
@@ -41,6 +55,7 @@ struct GradedTest {
     bool kitFailed = false;
     bool boxFailed = false;  // the runner could not build the box (its status 71, or its record's word)
     std::string kitProblem;  // one line: what went wrong in the kit
+    PackageRun package;      // a package's test case
 };
 
 // The folder of the kit's programs: runner, the checkers and the probe (grading.h); the checkers
@@ -53,8 +68,12 @@ struct KitPrograms {
     std::string probe() const { return folder + "/kit-probe"; }
 };
 
+struct PackageTask;
+
 struct CellJob {
-    const TaskKind* task = nullptr;
+    const TaskKind* task = nullptr;           // the kit's task; nullptr for a package
+    const PackageTask* package = nullptr;     // the package, when the task is one
+    std::string name;                         // the task's name
     std::string sheetName;    // the contestant's name as the checker gets it
     std::string program;      // the program's (or the source's) path; "" when not submitted
     const Language* language = nullptr;  // the program is a source in this language
@@ -70,6 +89,7 @@ struct CellJob {
 struct CellHooks {
     std::function<void(const TestFiles&)> before;
     std::function<void(const GradedTest&)> after;
+    std::function<void(size_t)> beforeCase;  // a package's: the index of the test case
 };
 
 // Makes the contest directory (removing whatever stood there) and grades every test in order.

@@ -3,11 +3,15 @@
 // the score files, so that the finishing step can confirm runs alone and gather the standings from
 // cells graded anywhere.
 //
-// A first line "kit-cell 2", then one line a test, fields split by tabs: test, verdict (the word of
+// A first line "kit-cell 3", then one line a test, fields split by tabs: test, verdict (the word of
 // results.csv), points, ticks, wall ms, CPU ms, wait ms (-1 not said), memory KiB, ended-by,
 // confirmed alone (0, 1, or u for unconfirmed), the byte spans in "borderou.rez", "PUNCTAJ.TXT"
 // and "log.txt" (start and end each), kit failed (0 or 1), the kit's problem, the reason and the
-// first difference, the texts escaped (escape.h).
+// first difference; then a package's test case: its name, group, score, team message, judge
+// message, whether it ran (0 or 1), the verdict of its run and validator (before the
+// aggregation), score.txt and score_multiplier.txt ("-" when not written, else "=" and the
+// text), the judge error, its CPU time limit in ms (0 for a kit task's test). The texts are
+// escaped (escape.h). A record of "kit-cell 2" (the first 20 fields) reads as kit tasks' tests.
 #pragma once
 
 #include "cell.h"

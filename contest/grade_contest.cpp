@@ -65,7 +65,9 @@ namespace {
 KitPrograms kitFor(const Contest& contest) {
     KitPrograms kit{programFolder(), ""};
     std::vector<std::string> needed = {kit.runner(), kit.probe()};
-    for (const auto& task : contest.tasks) needed.push_back(kit.checker(*task.kind));
+    for (const auto& task : contest.tasks) {
+        if (task.kind != nullptr) needed.push_back(kit.checker(*task.kind));
+    }
     for (const auto& program : needed) {
         if (::access(program.c_str(), X_OK) != 0) refuse("lipseste " + program + " (construiti trusa intai)");
     }
@@ -74,11 +76,12 @@ KitPrograms kitFor(const Contest& contest) {
 
 Contest contestOf(const CommandLine& line) {
     std::string problem;
-    Contest contest = readContest(absolute(line.contest), {line.tasks, line.only}, problem);
+    Contest contest = readContest(absolute(line.contest), {line.tasks, line.only}, problem,
+                                  packageKitLimits(compileLimitsFromEnvironment()));
     if (!problem.empty()) refuse(problem);
     for (const auto& task : contest.tasks) {
-        if (task.tests.empty())
-            std::fputs(("grade-contest: proba " + task.kind->name + " nu are teste (perechi k.in si k.OUT)\n").c_str(), stderr);
+        if (task.kind != nullptr && task.tests.empty())
+            std::fputs(("grade-contest: proba " + task.name + " nu are teste (perechi k.in si k.OUT)\n").c_str(), stderr);
     }
     return contest;
 }
@@ -190,7 +193,7 @@ int plan(const CommandLine& line) {
     tellUnused(contest);
     checkJury(kitFor(contest), contest);
     for (const auto& cell : planOf(contest)) {
-        std::string text = escaped(contest.contestants[cell.contestant].name) + "\t" + contest.tasks[cell.task].kind->name + "\n";
+        std::string text = escaped(contest.contestants[cell.contestant].name) + "\t" + contest.tasks[cell.task].name + "\n";
         kit::say(text);
     }
     return 0;
@@ -329,7 +332,7 @@ std::vector<Cell> keepPrevious(const Grading& grading, const std::vector<Cell>& 
     std::vector<Cell> cells;
     for (const auto& cell : plan) {
         const std::string& name = grading.contest.contestants[cell.contestant].name;
-        const std::string& task = grading.contest.tasks[cell.task].kind->name;
+        const std::string& task = grading.contest.tasks[cell.task].name;
         if (!named(line.only, name) || !named(line.tasks, task)) continue;
         std::string place = cellPlace(grading, cell);
         makeDirectory(previous + "/" + name);

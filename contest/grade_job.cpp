@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     job.recordPath = records + "/run-record";
     job.showOutput = true;
     bool kitFailed = false;
-    CellHooks hooks{showTest, [&](const GradedTest& graded) { showOutcome(graded, tests.front().digit, kitFailed); }};
+    CellHooks hooks{showTest, [&](const GradedTest& graded) { showOutcome(graded, tests.front().digit, kitFailed); }, {}};
     gradeCell(kit, job, hooks);
     removeAll(records);
 

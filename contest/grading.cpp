@@ -7,6 +7,7 @@
 #include "runlimits.h"
 #include "standings.h"
 #include "numbers.h"
+#include "packagecell.h"
 #include "progress.h"
 #include "stop.h"
 #include "stopping.h"
@@ -42,6 +43,8 @@ CellJob jobOf(const Grading& grading, const Cell& cell, int cpu) {
     const TaskFolder& task = grading.contest.tasks[cell.task];
     CellJob job;
     job.task = task.kind;
+    job.package = task.package.get();
+    job.name = task.name;
     job.sheetName = sheetNameOf(contestant.name);
     job.program = contestant.programs[cell.task];
     job.refusal = contestant.refusals[cell.task];
@@ -56,7 +59,7 @@ CellJob jobOf(const Grading& grading, const Cell& cell, int cpu) {
 
 long runsOf(const Grading& grading, const std::vector<Cell>& cells) {
     long runs = 0;
-    for (const auto& cell : cells) runs += static_cast<long>(grading.contest.tasks[cell.task].tests.size());
+    for (const auto& cell : cells) runs += static_cast<long>(grading.contest.tasks[cell.task].runCount());
     return runs;
 }
 
@@ -84,8 +87,21 @@ void gradeWithProgress(const Grading& grading, const Cell& cell, int cpu, Progre
 }
 
 // Whether something outside the box took the run's CPU for more than the share of the limit.
-bool keptFromItsCpu(const RunResult& run, int maxWaitPercent) {
-    return run.waitMs >= 0 && run.waitMs * 100 > LimitMs * maxWaitPercent;
+bool keptFromItsCpu(const RunResult& run, int maxWaitPercent, long limitMs = LimitMs) {
+    return run.waitMs >= 0 && run.waitMs * 100 > limitMs * maxWaitPercent;
+}
+
+// The time limit a run was held to: its package's, else the kit's 37 ticks.
+long limitOf(const GradedTest& test) { return test.package.cpuLimitMs > 0 ? test.package.cpuLimitMs : LimitMs; }
+
+// A package's run whose outcome the load may have changed: a time limit, a CPU time within 10 %
+// of the limit, or its CPU taken from outside for more than maxWaitPercent of the limit.
+bool packageRunMayHaveChanged(const GradedTest& test, int maxWaitPercent) {
+    const RunResult& run = test.result;
+    if (!test.package.run) return false;
+    if (run.verdict == Verdict::TimeLimit) return true;
+    long limit = test.package.cpuLimitMs;
+    return run.cpuMs * 10 >= limit * 9 || keptFromItsCpu(run, maxWaitPercent, limit);
 }
 
 std::string runName(const RunResult& run) {
@@ -112,7 +128,7 @@ Alone confirmAlone(const Grading& grading, const Cell& cell, std::vector<GradedT
             dropAlone(job);
             return Alone::Stopped;
         }
-        bool disturbed = !again.kitFailed && keptFromItsCpu(again.result, grading.maxWaitPercent);
+        bool disturbed = !again.kitFailed && keptFromItsCpu(again.result, grading.maxWaitPercent, limitOf(again));
         if (!disturbed || attempt == MostConfirmations) {
             again.result.confirmedAlone = !disturbed;
             again.result.unconfirmed = disturbed;
@@ -125,10 +141,24 @@ Alone confirmAlone(const Grading& grading, const Cell& cell, std::vector<GradedT
 
 // A not-graded run for every test of a cell that has no record.
 void addNotGraded(const Grading& grading, const Cell& cell, Results& results) {
-    for (const auto& test : grading.contest.tasks[cell.task].tests) {
+    const TaskFolder& task = grading.contest.tasks[cell.task];
+    if (task.package) {
+        for (size_t i = 0; i < task.package->data.cases.size(); ++i) {
+            RunResult run;
+            run.contestant = grading.contest.contestants[cell.contestant].name;
+            run.task = task.name;
+            run.test = static_cast<int>(i + 1);
+            run.testName = task.package->data.cases[i].name;
+            run.group = task.package->data.groups[task.package->data.cases[i].group].name;
+            run.verdict = Verdict::NotGraded;
+            results.push_back(run);
+        }
+        return;
+    }
+    for (const auto& test : task.tests) {
         RunResult run;
         run.contestant = grading.contest.contestants[cell.contestant].name;
-        run.task = grading.contest.tasks[cell.task].kind->name;
+        run.task = grading.contest.tasks[cell.task].name;
         run.test = test.digit;
         run.verdict = Verdict::NotGraded;
         results.push_back(run);
@@ -162,7 +192,7 @@ GradingFacts factsOf(const Grading& grading) {
 
 std::string cellPlace(const Grading& grading, const Cell& cell) {
     return contestantsFolder(grading.results) + "/" + grading.contest.contestants[cell.contestant].name + "/" +
-           grading.contest.tasks[cell.task].kind->name;
+           grading.contest.tasks[cell.task].name;
 }
 
 void makeContestantFolder(const Grading& grading, const Cell& cell) {
@@ -175,6 +205,7 @@ KitPrograms withCheckersIn(const KitPrograms& kit, const Contest& contest, const
     own.checkers = results + "/checkers";
     makeDirectory(own.checkers);
     for (const auto& task : contest.tasks) {
+        if (task.kind == nullptr) continue;
         std::string copy = own.checker(*task.kind);
         if (exists(copy)) continue;
         // Put in place whole, since cells graded at once elsewhere (a batch scheduler's) may take it.
@@ -253,7 +284,9 @@ bool loadMayHaveChanged(const RunResult& run, int maxWaitPercent) {
 
 bool toConfirmAlone(const GradedTest& test, int maxWaitPercent) {
     if (test.result.confirmedAlone || test.result.unconfirmed) return false;
-    return test.kitFailed || loadMayHaveChanged(test.result, maxWaitPercent);
+    if (test.kitFailed) return true;
+    if (test.package.cpuLimitMs > 0) return packageRunMayHaveChanged(test, maxWaitPercent);
+    return loadMayHaveChanged(test.result, maxWaitPercent);
 }
 
 int finishGrading(const Grading& grading, const std::vector<Cell>& cells) {
@@ -286,13 +319,17 @@ int finishGrading(const Grading& grading, const std::vector<Cell>& cells) {
         }
     }
     Results results;
+    PackageScores packages;
     for (size_t c = 0; c < cells.size(); ++c) {
         if (!recorded[c]) {
             addNotGraded(grading, cells[c], results);
             continue;
         }
         const std::string& contestant = grading.contest.contestants[cells[c].contestant].name;
-        const std::string& task = grading.contest.tasks[cells[c].task].kind->name;
+        const std::string& task = grading.contest.tasks[cells[c].task].name;
+        // A package's scores aggregated again, from its runs as confirmed alone.
+        if (const auto& package = grading.contest.tasks[cells[c].task].package)
+            packages.push_back(scorePackageCell(*package, records[c], contestant, task));
         for (auto& test : records[c]) {
             test.result.contestant = contestant;
             test.result.task = task;

@@ -3,6 +3,7 @@
 #include "display.h"
 #include "escape.h"
 #include "names.h"
+#include "refusal.h"
 
 #include <algorithm>
 #include <cctype>
@@ -166,25 +167,85 @@ bool wanted(const std::vector<std::string>& names, const std::string& name) {
                        [&](const std::string& n) { return kit::sameNameIgnoringCase(n, name); });
 }
 
-bool readTasks(Contest& contest, const Selection& selection, std::string& problem) {
+// Every task the contest folder holds: the kit's tasks whose folders are there (and are no
+// package), then the packages.
+struct TaskChoice {
+    const TaskKind* kind = nullptr;
+    std::string name;
+    std::string folder;
+};
+
+std::vector<TaskChoice> tasksHeld(const std::string& contestFolder) {
+    std::vector<TaskChoice> held;
+    for (const auto& kind : allTasks()) {
+        std::string folder = findDirectory(contestFolder, kind.name);
+        if (!folder.empty() && !isPackageFolder(folder)) held.push_back({&kind, kind.name, folder});
+    }
+    for (const auto& name : packageFolders(contestFolder)) held.push_back({nullptr, name, contestFolder + "/" + name});
+    return held;
+}
+
+std::string taskNames(const std::vector<TaskChoice>& held) {
+    std::string names = kitTaskList();
+    for (const auto& task : held) {
+        if (task.kind == nullptr) names += ", " + escaped(task.name);
+    }
+    return names;
+}
+
+// Two tasks whose programs a contestant could not tell apart: names the same but for case.
+bool tasksTellApart(const std::vector<TaskChoice>& held, std::string& problem) {
+    for (size_t i = 0; i < held.size(); ++i) {
+        for (size_t j = i + 1; j < held.size(); ++j) {
+            if (!kit::sameNameIgnoringCase(held[i].name, held[j].name)) continue;
+            problem = "doua probe au acelasi nume, fara deosebire de litere mari si mici: " + escaped(held[i].folder) +
+                      " si " + escaped(held[j].folder);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool addTask(Contest& contest, const TaskChoice& choice, const kitpackage::KitLimits& limits, std::string& problem) {
+    if (choice.kind != nullptr) {
+        contest.tasks.push_back({choice.kind, choice.folder, findTests(choice.folder, &contest.unused), choice.name, {}});
+        return true;
+    }
+    try {
+        contest.tasks.push_back({nullptr, choice.folder, {}, choice.name, readPackageTask(choice.folder, limits)});
+    } catch (const kitpackage::PackageRefusal& refusal) {
+        problem = "pachetul probei " + escaped(choice.name) + " nu poate fi notat: " + escaped(refusal.what());
+        return false;
+    }
+    return true;
+}
+
+bool readTasks(Contest& contest, const Selection& selection, const kitpackage::KitLimits& limits, std::string& problem) {
+    std::vector<TaskChoice> held = tasksHeld(contest.folder);
+    if (!tasksTellApart(held, problem)) return false;
+    auto known = [&](const std::string& name) {
+        return taskNamed(name) != nullptr ||
+               std::any_of(held.begin(), held.end(), [&](const TaskChoice& t) { return kit::sameNameIgnoringCase(t.name, name); });
+    };
     for (const auto& name : selection.tasks) {
-        if (taskNamed(name) == nullptr) {
-            problem = "proba necunoscuta: " + name + " (probele sunt job, zumbarel, expresie)";
+        if (!known(name)) {
+            problem = "proba necunoscuta: " + name + " (probele sunt " + taskNames(held) + ")";
             return false;
         }
     }
     for (const auto& kind : allTasks()) {
-        if (!wanted(selection.tasks, kind.name)) continue;
-        std::string folder = findDirectory(contest.folder, kind.name);
-        if (folder.empty()) {
-            if (selection.tasks.empty()) continue;
+        bool there = std::any_of(held.begin(), held.end(), [&](const TaskChoice& t) { return t.name == kind.name; });
+        if (!there && !selection.tasks.empty() && wanted(selection.tasks, kind.name)) {
             problem = "concursul nu are folderul probei " + kind.name + ": " + contest.folder;
             return false;
         }
-        contest.tasks.push_back({&kind, folder, findTests(folder, &contest.unused)});
+    }
+    for (const auto& choice : held) {
+        if (wanted(selection.tasks, choice.name) && !addTask(contest, choice, limits, problem)) return false;
     }
     if (contest.tasks.empty()) {
-        problem = "concursul nu are niciun folder de proba (job, zumbarel, expresie): " + contest.folder;
+        problem = "concursul nu are niciun folder de proba (" + kitTaskList() + ", sau un pachet cu " +
+                  PackageConfigFile + "): " + contest.folder;
         return false;
     }
     return true;
@@ -224,9 +285,9 @@ bool readContestants(Contest& contest, const Selection& selection, std::string& 
         if (!wanted(selection.contestants, name)) continue;
         Contestant contestant{name, {}, {}};
         for (const auto& task : contest.tasks) {
-            takeEntry(own, task.kind->name, contest.languages, contestant, contest.unused);
-            std::string program = programFor(own, task.kind->name);
-            tellUnusedPrograms(own, task.kind->name, program, contest.unused);
+            takeEntry(own, task.name, contest.languages, contestant, contest.unused);
+            std::string program = programFor(own, task.name);
+            tellUnusedPrograms(own, task.name, program, contest.unused);
         }
         contest.contestants.push_back(std::move(contestant));
     }
@@ -270,7 +331,8 @@ std::string findDirectory(const std::string& parent, const std::string& name) {
     return {};
 }
 
-Contest readContest(const std::string& folder, const Selection& selection, std::string& problem) {
+Contest readContest(const std::string& folder, const Selection& selection, std::string& problem,
+                    const kitpackage::KitLimits& packageLimits) {
     Contest contest;
     contest.folder = folder;
     if (!isDirectory(folder)) {
@@ -279,7 +341,7 @@ Contest readContest(const std::string& folder, const Selection& selection, std::
     }
     contest.languages = languagesOf(folder, problem);
     if (!problem.empty()) return {};
-    if (!readTasks(contest, selection, problem) || !readContestants(contest, selection, problem)) return {};
+    if (!readTasks(contest, selection, packageLimits, problem) || !readContestants(contest, selection, problem)) return {};
     return contest;
 }
 

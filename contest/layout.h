@@ -5,6 +5,9 @@
 //   CONTEST/contestants/Ana/job (or JOB.EXE, ...)   Ana's program for the job task
 //   CONTEST/contestants/Ana/job.cpp (or JOB.C, ...)  or her source, in a language of languages.h
 //   CONTEST/languages.yaml                          the languages changed or added (languages.h)
+//   CONTEST/<any name>/problem.yaml                 a task that is a problem package (packagetask.h),
+//                                                   named after its folder; the kit's tasks come
+//                                                   first, in their order, then the packages by name
 //
 // A source is graded in place of a program of the same task, which is then told as not taken;
 // two sources for one task (two languages, or two spellings) refuse that cell alone, as does a
@@ -19,8 +22,10 @@
 #pragma once
 
 #include "languages.h"
+#include "packagetask.h"
 #include "tasks.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,9 +38,14 @@ struct TestFiles {
 };
 
 struct TaskFolder {
-    const TaskKind* kind = nullptr;
+    const TaskKind* kind = nullptr;  // the kit's task; nullptr for a package
     std::string folder;
-    std::vector<TestFiles> tests;  // by digit
+    std::vector<TestFiles> tests;  // by digit; none for a package
+    std::string name;              // the kit task's name, or the package folder's
+    std::shared_ptr<const PackageTask> package;  // the package, when the task is one
+
+    // The runs of one cell: the kit task's tests, or the package's test cases.
+    size_t runCount() const { return package ? package->data.cases.size() : tests.size(); }
 };
 
 struct Contestant {
@@ -66,13 +76,14 @@ std::vector<TestFiles> findTests(const std::string& folder, std::vector<std::str
 std::string findDirectory(const std::string& parent, const std::string& name);
 
 // What to grade: the tasks named (all whose folders exist when none are named) and the
-// contestants named (all when none are). A folder that cannot be used is described in problem
-// and the contest returned is empty.
+// contestants named (all when none are). A folder that cannot be used, or a package the kit will
+// not grade, is described in problem and the contest returned is empty.
 struct Selection {
     std::vector<std::string> tasks;
     std::vector<std::string> contestants;
 };
-Contest readContest(const std::string& folder, const Selection& selection, std::string& problem);
+Contest readContest(const std::string& folder, const Selection& selection, std::string& problem,
+                    const kitpackage::KitLimits& packageLimits = {});
 
 // Every cell, contestant by contestant, tasks in the contest's order.
 std::vector<Cell> planOf(const Contest& contest);

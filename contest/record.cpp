@@ -42,6 +42,8 @@ void take(RunRecord& record, const std::string& key, const std::string& value) {
     else if (key == "cpu-ms") record.cpuMs = numberOf(value);
     else if (key == "wait-ms") record.waitMs = numberOf(value);
     else if (key == "memory-kib") record.memoryKib = numberOf(value);
+    else if (key == "exit-status") record.exitStatus = static_cast<int>(numberOf(value));
+    else if (key == "exit-signal") record.exitSignal = static_cast<int>(numberOf(value));
     else if (key == "ended-by") record.endedBy = value;
     else if (key == "answer") record.answer = value;
 }

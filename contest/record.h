@@ -15,6 +15,8 @@ struct RunRecord {
     long cpuMs = 0;
     long waitMs = -1;     // how long something outside the box had its CPU; -1 when not said
     long memoryKib = 0;
+    int exitStatus = -1;  // the program's exit status; -1 when not said (a signal ended it, or no word)
+    int exitSignal = 0;   // the signal that ended it; 0 when none
     std::string endedBy;  // itself, time-out, interrupt, not-started, kit-failure, memory, processes, ...
     std::string answer;   // brought-back or absent
 };

@@ -99,7 +99,7 @@ std::vector<std::string> firstsOf(const std::vector<PlannedCell>& plan, std::str
 void freezePlan(const Contest& contest, const std::string& results) {
     std::string text;
     for (const auto& cell : planOf(contest))
-        text += escaped(contest.contestants[cell.contestant].name) + "\t" + contest.tasks[cell.task].kind->name + "\n";
+        text += escaped(contest.contestants[cell.contestant].name) + "\t" + contest.tasks[cell.task].name + "\n";
     makeDirectory(slurmFolder(results));
     writeWhole(planPath(results) + ".new", text);
     renameOver(planPath(results) + ".new", planPath(results));
@@ -112,7 +112,7 @@ bool holdToFrozenPlan(Contest& contest, const std::string& results, std::string&
     std::vector<TaskFolder> tasks;
     for (const auto& name : firstsOf(plan, &PlannedCell::task)) {
         auto found = std::find_if(contest.tasks.begin(), contest.tasks.end(),
-                                  [&](const TaskFolder& t) { return t.kind->name == name; });
+                                  [&](const TaskFolder& t) { return t.name == name; });
         if (found == contest.tasks.end()) {
             problem = "proba " + escaped(name) + " din planul notarii nu mai este in concurs";
             return false;
@@ -141,7 +141,7 @@ bool holdToFrozenPlan(Contest& contest, const std::string& results, std::string&
     bool same = cells.size() == plan.size();
     for (size_t i = 0; same && i < cells.size(); ++i) {
         same = contest.contestants[cells[i].contestant].name == plan[i].contestant &&
-               contest.tasks[cells[i].task].kind->name == plan[i].task;
+               contest.tasks[cells[i].task].name == plan[i].task;
     }
     if (!same) problem = "planul notarii " + escaped(planPath(results)) + " nu este al unui concurs";
     return same;
@@ -186,7 +186,7 @@ int gradeCellInPlace(const Grading& grading, size_t index) {
     // The cell's log then says what it grades.
     std::fputs(("grade-contest: celula " + kit::formatInteger(static_cast<long>(index)) + ": " +
                 escaped(grading.contest.contestants[cell.contestant].name) + ", " +
-                grading.contest.tasks[cell.task].kind->name + "\n").c_str(),
+                grading.contest.tasks[cell.task].name + "\n").c_str(),
                stderr);
     std::string scratch = scratchFolder(grading.results, "cell-" + kit::formatInteger(static_cast<long>(index)));
     // The same grading as the local mode's, into the scratch folder as if it were RESULTS.

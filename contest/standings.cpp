@@ -3,6 +3,7 @@
 #include <map>
 
 #include "files.h"
+#include "kittasks.h"
 #include "numbers.h"
 #include "standings.h"
 #include "standings_parts.h"
@@ -13,13 +14,11 @@ namespace contest {
 namespace {
 
 // The kit's tasks in the order of the contest; any other task follows them, by name.
-constexpr std::string_view KitTasks[] = {"job", "zumbarel", "expresie"};
-
 int taskOrder(const std::string& task) {
-    for (size_t i = 0; i < std::size(KitTasks); ++i) {
-        if (KitTasks[i] == task) return static_cast<int>(i);
+    for (size_t i = 0; i < std::size(kit::KitTasks); ++i) {
+        if (kit::KitTasks[i].name == task) return static_cast<int>(i);
     }
-    return static_cast<int>(std::size(KitTasks));
+    return static_cast<int>(std::size(kit::KitTasks));
 }
 
 std::vector<std::string> tasksPresent(const Results& results, const PackageScores& packages) {

@@ -1,15 +1,17 @@
 #include "tasks.h"
 
+#include "kittasks.h"
 #include "names.h"
 
 namespace contest {
 
 const std::vector<TaskKind>& allTasks() {
-    static const std::vector<TaskKind> tasks = {
-        {"job", "eval", "Problema JOB"},
-        {"zumbarel", "eval-zumbarel", "Problema ZUMBAREL"},
-        {"expresie", "eval-expresie", "Problema EXPRESIE"},
-    };
+    static const std::vector<TaskKind> tasks = [] {
+        std::vector<TaskKind> kinds;
+        for (const kit::KitTask& task : kit::KitTasks)
+            kinds.push_back({std::string(task.name), std::string(task.checker), std::string(task.header)});
+        return kinds;
+    }();
     return tasks;
 }
 
@@ -19,5 +21,7 @@ const TaskKind* taskNamed(const std::string& name) {
     }
     return nullptr;
 }
+
+std::string kitTaskList() { return kit::kitTaskNames(); }
 
 }  // namespace contest

@@ -1,4 +1,5 @@
-// The three tasks of a contest and what grading each one needs.
+// The kit's three tasks of a contest and what grading each one needs, as the table of
+// kittasks.h gives them.
 #pragma once
 
 #include <string>
@@ -12,10 +13,13 @@ struct TaskKind {
     std::string header;   // the score sheet's first line: "Problema JOB"
 };
 
-// job, zumbarel, expresie, in this order.
+// The kit's tasks in the table's order.
 const std::vector<TaskKind>& allTasks();
 
-// The task of that name (without regard to case), or nullptr.
+// The kit's task of that name (without regard to case), or nullptr.
 const TaskKind* taskNamed(const std::string& name);
+
+// Their names, for a message: "job, zumbarel, expresie".
+std::string kitTaskList();
 
 }  // namespace contest

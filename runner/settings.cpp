@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "kittasks.h"
 #include "numbers.h"
 #include "stop.h"
 
@@ -30,8 +31,8 @@ std::string taskOf(const char* variable) {
     const char* text = std::getenv(variable);
     if (text == nullptr) return "job";
     std::string task = text;
-    if (task != "job" && task != "zumbarel" && task != "expresie") {
-        kit::refuseUsage("Problema necunoscuta in KIT_TASK: \"" + task + "\" (se accepta job, zumbarel, expresie)");
+    if (kit::kitTaskNamed(task) == nullptr) {
+        kit::refuseUsage("Problema necunoscuta in KIT_TASK: \"" + task + "\" (se accepta " + kit::kitTaskNames() + ")");
     }
     return task;
 }

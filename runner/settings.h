@@ -1,6 +1,6 @@
 // What the organiser may set for a run, through the runner's environment, with its default:
 //
-//   KIT_TASK           job       the task: job, zumbarel or expresie ("<task>.in" goes into the
+//   KIT_TASK           job       one of the kit's tasks (kittasks.h; "<task>.in" goes into the
 //                                private directory, "<task>.out" comes back)
 //   KIT_MEMORY_MIB     256       address space of each process of the program, and the total of
 //                                all of them where a memory controller is at hand

@@ -1,0 +1,74 @@
+#include "packagetask.h"
+
+#include "numbers.h"
+#include "stop.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace contest {
+
+namespace {
+
+bool isDirectoryAt(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+long settingOf(const char* name, long fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr) return fallback;
+    std::optional<int32_t> value = kit::parseInteger(text);
+    if (!value || *value < 1) kit::refuseUsage(std::string("Valoare nepermisa pentru ") + name + ": \"" + text + "\"");
+    return *value;
+}
+
+}  // namespace
+
+bool isPackageFolder(const std::string& folder) {
+    struct stat st {};
+    return isDirectoryAt(folder) && ::stat((folder + "/" + PackageConfigFile).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+kitpackage::KitLimits packageKitLimits(const CompileLimits& compile) {
+    kitpackage::KitLimits limits;
+    limits.memoryMiB = settingOf("KIT_PACKAGE_MEMORY_MIB", limits.memoryMiB);
+    limits.compilationSeconds = compile.seconds;
+    limits.compilationMiB = compile.memoryMib;
+    return limits;
+}
+
+std::vector<std::string> packageFolders(const std::string& contestFolder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(contestFolder.c_str());
+    if (dir == nullptr) return names;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == "contestants") continue;
+        if (isPackageFolder(contestFolder + "/" + name)) names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::shared_ptr<const PackageTask> readPackageTask(const std::string& folder, const kitpackage::KitLimits& limits) {
+    auto package = std::make_shared<PackageTask>();
+    package->root = folder;
+    package->config = kitpackage::readPackageConfig(folder, folder, limits);
+    package->data = kitpackage::readTestData(folder, folder, package->config);
+    package->customValidator = isDirectoryAt(folder + "/output_validator");
+    return package;
+}
+
+long cpuLimitMs(const PackageTask& package) {
+    mpq_class ms = package.config.limits.timeLimitSeconds * 1000;
+    mpz_class whole;
+    mpz_cdiv_q(whole.get_mpz_t(), ms.get_num_mpz_t(), ms.get_den_mpz_t());
+    return whole.fits_slong_p() ? whole.get_si() : std::numeric_limits<long>::max();
+}
+
+}  // namespace contest

@@ -1,0 +1,46 @@
+// A task of the contest that is a problem package: a task folder holding problem.yaml, whatever
+// the folder's name, which is then the task's name (contestants' programs and sources are named
+// after it as after a kit task). Its configuration and test data are read whole before anything
+// runs; a package the kit will not grade refuses the contest, in one line naming the file, the
+// key and why.
+//
+// Beside the kit's compile limits, a package gets these of grade-contest's environment:
+//   KIT_PACKAGE_MEMORY_MIB   2048   the memory of a package that sets none (limits.memory)
+#pragma once
+
+#include "compile.h"
+#include "problem.h"
+#include "testdata.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace contest {
+
+struct PackageTask {
+    std::string root;  // the package's folder
+    kitpackage::ProblemConfig config;
+    kitpackage::TestData data;
+    bool customValidator = false;  // output_validator/ is there: the package's own validator judges
+};
+
+// The file a folder holds when it is a package.
+inline constexpr const char* PackageConfigFile = "problem.yaml";
+
+bool isPackageFolder(const std::string& folder);
+
+// The limits the kit gives a package, from the compile limits in force and the environment.
+kitpackage::KitLimits packageKitLimits(const CompileLimits& compile);
+
+// The folders of the contest folder that are packages, by name. A "<task>.zip" or "<task>.kpp"
+// beside them would be unpacked into a folder of its own first and join them here.
+std::vector<std::string> packageFolders(const std::string& contestFolder);
+
+// The package in the folder; a kitpackage::PackageRefusal when the kit will not grade it.
+std::shared_ptr<const PackageTask> readPackageTask(const std::string& folder, const kitpackage::KitLimits& limits);
+
+// The CPU time limit of a test, in milliseconds: time_limit exactly, rounded up.
+long cpuLimitMs(const PackageTask& package);
+
+}  // namespace contest
