@@ -382,7 +382,7 @@ int submitGrading(const SlurmLine& slurm) {
     withCheckersIn(kit, contest, results);
     SlurmRequest request{contest.folder, results, selectionOf(slurm.line),
                          slurm.partition, slurm.account, planOf(contest).size(), slurm.cellsPerTask, 0};
-    for (const auto& cell : planOf(contest)) request.runCount += static_cast<long>(contest.tasks[cell.task].tests.size());
+    for (const auto& cell : planOf(contest)) request.runCount += static_cast<long>(contest.tasks[cell.task].runCount());
     if (request.cellCount == 0) refuse("nu este nimic de notat");
     freezePlan(contest, results);
     return submitToSlurm(request);

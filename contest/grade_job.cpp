@@ -18,6 +18,13 @@
 // limits); one that gives no program gets the line "Eroare de compilare: <reason>" with the
 // compiler's first lines, and every test is compile-error, 0 points.
 //
+// A tests folder holding problem.yaml is a problem package (packagetask.h): the program (or the
+// source, compiled as above and held to the package's code and languages) runs on each of its
+// test cases as grade-contest runs a package's (packagecell.h), what the runner relays shown as
+// it comes; then one line a case, "<case>: <verdict>, <CPU> ms, scor <score>" (with the reason
+// and the validator's message to the contestant when there are), each group's score, and
+// "Total: <score> puncte". A package the kit will not grade is refused (64) with its line.
+//
 // runner and eval are taken from the folder that holds this program (build/bin).
 //
 // Exit status: 0 when every test was graded (a program that could not be started included);
@@ -30,6 +37,9 @@
 #include "layout.h"
 #include "scores.h"
 #include "numbers.h"
+#include "packagecell.h"
+#include "refusal.h"
+#include "standings_parts.h"
 #include "stop.h"
 
 #include <algorithm>
@@ -127,6 +137,55 @@ void showOutcome(const GradedTest& graded, int firstTest, bool& kitFailed) {
     }
 }
 
+// The case's line once the cell is scored: its name, verdict, CPU time and score.
+void showCaseLine(const GradedTest& graded) {
+    const RunResult& run = graded.result;
+    std::string line = escaped(run.testName) + ": " + std::string(verdictWord(run.verdict)) + ", " +
+                       kit::formatInteger(run.cpuMs) + " ms, scor " + run.score;
+    if (!run.reason.empty()) line += " (" + escaped(run.reason) + ")";
+    if (!run.teamMessage.empty()) line += " - " + escaped(run.teamMessage);
+    kit::say(line + "\n");
+}
+
+// A tests folder that is a problem package: its cases through the stream run, then a line a
+// case and the task's score.
+int gradePackage(const KitPrograms& kit, const Request& request) {
+    std::shared_ptr<const PackageTask> package;
+    try {
+        package = readPackageTask(absolute(request.tests), packageKitLimits(compileLimitsFromEnvironment()));
+    } catch (const kitpackage::PackageRefusal& refusal) {
+        refuse(std::string("pachetul nu poate fi notat: ") + escaped(refusal.what()));
+    }
+    CellJob job;
+    job.package = package.get();
+    job.name = "program";
+    job.sheetName = request.name;
+    job.program = request.program;
+    job.language = languageOfSource(builtInLanguages(), request.program);
+    job.compileLimits = compileLimitsFromEnvironment();
+    job.directory = contestDirectory(request.directory);
+    std::string records = newTemporaryFolder("grade-job-record");
+    job.recordPath = records + "/run-record";
+    job.showOutput = true;
+    CellHooks hooks;
+    hooks.beforeCase = [&](size_t i) { kit::say("=== Testul " + escaped(package->data.cases[i].name) + " ===\n"); };
+    std::vector<GradedTest> tests = gradeCell(kit, job, hooks);
+    removeAll(records);
+    bool kitFailed = false;
+    kit::say("=== Rezultatele ===\n");
+    for (const auto& graded : tests) {
+        if (graded.result.verdict == Verdict::CompileError && &graded == &tests.front()) showCompileError(graded.result);
+        if (graded.kitFailed) kitFailed = true;
+        showCaseLine(graded);
+    }
+    PackageScore score = scorePackageCell(*package, tests, request.name, job.name);
+    for (const auto& [group, points] : score.groups) kit::say("Grupa " + escaped(group) + ": " + points + "\n");
+    for (const auto& error : score.judgeErrors) kit::say("Eroare a juriului: " + escaped(error) + "\n");
+    kit::say("Total: " + score.total + " puncte\n");
+    kit::say("Directorul concursului: " + job.directory + "\n");
+    return kitFailed ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,6 +198,10 @@ int main(int argc, char** argv) {
     if (hasBlank(request.name))
         refuse("numele concurentului nu poate contine spatii sau caractere de control: \"" + request.name + "\"");
     KitPrograms kit{programFolder(), ""};
+    if (isPackageFolder(request.tests)) {
+        if (::access(kit.runner().c_str(), X_OK) != 0) refuse("lipseste " + kit.runner() + " (construiti trusa intai)");
+        return gradePackage(kit, request);
+    }
     for (const std::string& program : {kit.runner(), kit.checker(*taskNamed("job"))}) {
         if (::access(program.c_str(), X_OK) != 0) refuse("lipseste " + program + " (construiti trusa intai)");
     }

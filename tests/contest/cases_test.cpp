@@ -7,12 +7,17 @@
 // cell's contest directory, RESULTS/contestants/<name>/<task>/, must hold exactly), holds/<file>
 // (each line begins a line of that file of the results), stderr.txt (lines grade-contest's
 // standard error holds, "{contest}" standing for the contest folder's path) and
-// compare/results.csv (another grading's results, which --compare finds the same). A case whose
+// compare/results.csv (another grading's results, which --compare finds the same), scores.txt (a
+// package's case scores and task score, below). A package case (a task folder holding
+// problem.yaml) runs on the kit's runner when it has the stream run, else on its stand-in
+// (contest_cases.h); a package's test in expected.txt is its place in running order. A case whose
 // expected.txt is empty and whose status is not 0 is a refused contest: no results.csv. The
 // contest and results folders have a blank in their paths, as every program path then has. Every
 // case also checks that the page names the contest's folder and that every cell's checker is a
 // link to the one copy in RESULTS/checkers/.
+#include "cellfile.h"
 #include "contest_cases.h"
+#include "packagecell.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +85,28 @@ const char* wordOf(contest::Verdict verdict) {
     return "?";
 }
 
+// scores.txt: one package case a line, "<name>\t<task>\t<case name>\t<score>", its score as
+// the cell's record holds it; and "<name>\t<task>\ttotal\t<score>", the task's score aggregated
+// from that record.
+void checkCaseScores(const fs::path& source, const fs::path& contest, const fs::path& results) {
+    for (const auto& line : linesOf(source / "scores.txt")) {
+        auto f = fieldsOf(line);
+        ASSERT_EQ(f.size(), 4U) << line;
+        SCOPED_TRACE(line);
+        std::vector<contest::GradedTest> tests;
+        std::string name = unescapedName(f[0]);
+        ASSERT_TRUE(contest::readCellRecord((results / "contestants" / name / (f[1] + ".cell")).string(), tests));
+        if (f[2] == "total") {
+            auto package = contest::readPackageTask((contest / f[1]).string(), {});
+            EXPECT_EQ(contest::scorePackageCell(*package, tests, name, f[1]).total, f[3]);
+            continue;
+        }
+        auto found = std::find_if(tests.begin(), tests.end(), [&](const contest::GradedTest& t) { return t.result.testName == f[2]; });
+        ASSERT_NE(found, tests.end());
+        EXPECT_EQ(found->result.score, f[3]);
+    }
+}
+
 class ContestCase : public testing::TestWithParam<std::string> {
 protected:
     testsupport::ScratchDirectory scratch{"kit-contest-case"};
@@ -94,7 +121,11 @@ TEST_P(ContestCase, GradesEveryRunAsExpected) {
     std::vector<std::string> args = {contest.string(), "-o", results.string()};
     for (const auto& extra : linesOf(source / "args.txt")) args.push_back(extra);
 
-    testsupport::ProgramRun run = gradeContest(args, scratch.path());
+    // A package's tests go through the runner's stream run; where the runner has none yet, through
+    // its stand-in, which runs the cases' plain scripts and only says how the others would end.
+    std::string gradeProgram = GradeContest;
+    if (holdsPackage(contest) && !runnerHasStreamRun()) gradeProgram = (kitWithStreamDouble(scratch.path()) / "grade-contest").string();
+    testsupport::ProgramRun run = testsupport::runProgram(gradeProgram, args, scratch.path());
 
     auto status = linesOf(source / "status.txt");
     int expectedStatus = status.empty() ? 0 : std::stoi(status[0]);
@@ -133,6 +164,7 @@ TEST_P(ContestCase, GradesEveryRunAsExpected) {
             EXPECT_EQ(found->second.reason, f[6]);
         }
     }
+    checkCaseScores(source, contest, results);
     if (fs::exists(source / "sheets")) {
         for (const auto& entry : fs::recursive_directory_iterator(source / "sheets")) {
             if (!entry.is_regular_file()) continue;

@@ -47,4 +47,17 @@ bool gradedWhole(int status, const fs::path& results);
 
 testsupport::ProgramRun gradeContest(const std::vector<std::string>& args, const fs::path& directory);
 
+// Whether a task folder of the contest is a problem package (holds problem.yaml).
+bool holdsPackage(const fs::path& contest);
+
+// Whether the kit's runner has the stream run that a package's tests go through: a run of
+// /bin/true with KIT_RUN_INPUT set brings back its (empty) output and a record that it ended by
+// itself.
+bool runnerHasStreamRun();
+
+// A folder of the kit's programs in which the runner is the stand-in for the stream run
+// (helpers/stream_double.cpp): grade-contest (a copy, since it finds its runner beside its own
+// file) and kit-probe beside it. Made under scratch.
+fs::path kitWithStreamDouble(const fs::path& scratch);
+
 }  // namespace contesttest
