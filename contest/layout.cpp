@@ -211,6 +211,13 @@ bool addTask(Contest& contest, const TaskChoice& choice, const kitpackage::KitLi
         contest.tasks.push_back({choice.kind, choice.folder, findTests(choice.folder, &contest.unused), choice.name, {}});
         return true;
     }
+    // The name goes into the contestants' file names, the box's and the results: the format's own
+    // rule for names (letters, digits, "_", "." and "-", not first a dot or a dash).
+    if (!kitpackage::isPackageName(choice.name)) {
+        problem = "numele folderului unui pachet nu poate fi numele unei probe: " + escaped(choice.folder) +
+                  " (doar litere, cifre, _ . -, fara . sau - la inceput)";
+        return false;
+    }
     try {
         contest.tasks.push_back({nullptr, choice.folder, {}, choice.name, readPackageTask(choice.folder, limits)});
     } catch (const kitpackage::PackageRefusal& refusal) {

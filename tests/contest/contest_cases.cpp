@@ -121,6 +121,7 @@ fs::path kitWithStreamDouble(const fs::path& scratch) {
     fs::path kit = scratch / "kit";
     fs::create_directories(kit);
     fs::copy_file(GradeContest, kit / "grade-contest");
+    fs::copy_file(BinDir + "/grade-job", kit / "grade-job");
     fs::create_symlink(std::string(KIT_CONTEST_HELPERS_DIR) + "/stream_double", kit / "runner");
     fs::create_symlink(BinDir + "/kit-probe", kit / "kit-probe");
     return kit;

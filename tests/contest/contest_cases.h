@@ -56,8 +56,8 @@ bool holdsPackage(const fs::path& contest);
 bool runnerHasStreamRun();
 
 // A folder of the kit's programs in which the runner is the stand-in for the stream run
-// (helpers/stream_double.cpp): grade-contest (a copy, since it finds its runner beside its own
-// file) and kit-probe beside it. Made under scratch.
+// (helpers/stream_double.cpp): grade-contest and grade-job (copies, since they find their runner
+// beside their own files) and kit-probe beside them. Made under scratch.
 fs::path kitWithStreamDouble(const fs::path& scratch);
 
 }  // namespace contesttest

@@ -1,0 +1,157 @@
+// A package cell's parts that the end-to-end cases do not reach one by one: its record read back
+// whole, the rule that sends its runs to be confirmed alone, the CPU limit from time_limit, the
+// languages a package takes, and grade-job on a package folder.
+#include "cellfile.h"
+#include "contest_cases.h"
+#include "grading.h"
+#include "packagecell.h"
+#include "package_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using testsupport::writeFile;
+
+namespace {
+
+contest::GradedTest packageRun(contest::Verdict verdict, long cpuMs, long waitMs, long limitMs) {
+    contest::GradedTest test;
+    test.result.verdict = verdict;
+    test.result.cpuMs = cpuMs;
+    test.result.wallMs = cpuMs;
+    test.result.waitMs = waitMs;
+    test.package.run = true;
+    test.package.cpuLimitMs = limitMs;
+    return test;
+}
+
+TEST(PackageCellRecord, ReadsBackEveryFieldOfAPackageCase) {
+    testsupport::ScratchDirectory scratch;
+    contest::GradedTest accepted = packageRun(contest::Verdict::Accepted, 120, 3, 1500);
+    accepted.result.test = 4;
+    accepted.result.testName = "secret/g1/deep/04";
+    accepted.result.group = "secret/g1";
+    accepted.result.score = "33.333333";
+    accepted.result.teamMessage = "aproape\tdar nu\nchiar";
+    accepted.result.judgeMessage = "cuvantul 2: \\ altul";
+    accepted.package.scoreText = "";
+    accepted.package.multiplierText = "0.5\n";
+    contest::GradedTest failed = packageRun(contest::Verdict::JudgeError, 0, -1, 1500);
+    failed.result.test = 5;
+    failed.package.verdict = kitpackage::Verdict::JudgeError;
+    failed.package.judgeError = "validatorul s-a oprit cu starea 1";
+    contest::GradedTest notRun;
+    notRun.result.verdict = contest::Verdict::NotGraded;
+    notRun.result.test = 6;
+    notRun.package.cpuLimitMs = 1500;
+    std::vector<contest::GradedTest> written = {accepted, failed, notRun};
+    accepted.package.verdict = kitpackage::Verdict::Accepted;
+    written[0] = accepted;
+
+    std::string path = (scratch.path() / "sum.cell").string();
+    contest::writeCellRecord(path, written);
+    std::vector<contest::GradedTest> read;
+    ASSERT_TRUE(contest::readCellRecord(path, read));
+
+    ASSERT_EQ(read.size(), written.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& a = read[i];
+        const auto& b = written[i];
+        EXPECT_EQ(a.result.test, b.result.test);
+        EXPECT_EQ(a.result.verdict, b.result.verdict);
+        EXPECT_EQ(a.result.testName, b.result.testName);
+        EXPECT_EQ(a.result.group, b.result.group);
+        EXPECT_EQ(a.result.score, b.result.score);
+        EXPECT_EQ(a.result.teamMessage, b.result.teamMessage);
+        EXPECT_EQ(a.result.judgeMessage, b.result.judgeMessage);
+        EXPECT_EQ(a.package.run, b.package.run);
+        EXPECT_EQ(a.package.verdict, b.package.verdict);
+        EXPECT_EQ(a.package.scoreText, b.package.scoreText);
+        EXPECT_EQ(a.package.multiplierText, b.package.multiplierText);
+        EXPECT_EQ(a.package.judgeError, b.package.judgeError);
+        EXPECT_EQ(a.package.cpuLimitMs, b.package.cpuLimitMs);
+    }
+}
+
+TEST(PackageCellRecord, ReadsARecordOfTheKitTasksOnlyFormer) {
+    testsupport::ScratchDirectory scratch;
+    fs::path path = scratch.path() / "job.cell";
+    writeFile(path, "kit-cell 2\n1\tcorrect\t10\t3\t150\t140\t-1\t2048\titself\t0\t0\t10\t0\t5\t0\t0\t0\t\t\t\n");
+    std::vector<contest::GradedTest> read;
+    ASSERT_TRUE(contest::readCellRecord(path.string(), read));
+    ASSERT_EQ(read.size(), 1U);
+    EXPECT_EQ(read[0].result.verdict, contest::Verdict::Correct);
+    EXPECT_EQ(read[0].result.points, 10);
+    EXPECT_EQ(read[0].package.cpuLimitMs, 0);
+}
+
+TEST(PackageConfirmation, SendsAloneTheRunsTheLoadMayHaveChanged) {
+    struct Row {
+        const char* what;
+        contest::GradedTest test;
+        bool alone;
+    };
+    contest::GradedTest notRun = packageRun(contest::Verdict::NotGraded, 0, -1, 1000);
+    notRun.package.run = false;
+    const Row rows[] = {
+        {"a time limit", packageRun(contest::Verdict::TimeLimit, 1000, 0, 1000), true},
+        {"within 10 % of the limit", packageRun(contest::Verdict::Accepted, 900, 0, 1000), true},
+        {"well under the limit", packageRun(contest::Verdict::Accepted, 899, 0, 1000), false},
+        {"kept from its CPU over 5 % of the limit", packageRun(contest::Verdict::WrongAnswer, 10, 51, 1000), true},
+        {"kept from its CPU for 5 % of the limit", packageRun(contest::Verdict::WrongAnswer, 10, 50, 1000), false},
+        {"a wait that is long only against the kit's limit", packageRun(contest::Verdict::Accepted, 10, 60, 3000), false},
+        {"a case not run", notRun, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(contest::toConfirmAlone(row.test, 5), row.alone);
+    }
+}
+
+TEST(PackageLimits, TheCpuLimitIsTheTimeLimitRoundedUpToAMillisecond) {
+    const std::pair<const char*, long> rows[] = {{"1", 1000}, {"1.5", 1500}, {"0.0001", 1}, {"0.3333", 334}, {"2.0005", 2001}};
+    for (const auto& [limit, ms] : rows) {
+        SCOPED_TRACE(limit);
+        contest::PackageTask package;
+        package.config = kitpackage::readProblemConfig(
+            std::string("problem_format_version: 2025-09\nname: t\nlimits: {time_limit: ") + limit + "}\n", "p", {});
+        EXPECT_EQ(contest::cpuLimitMs(package), ms);
+    }
+}
+
+TEST(PackageLanguages, TakesTheFormatsCodesAndTheKitsNames) {
+    contest::PackageTask package;
+    const contest::Language cpp{"c++", {".cpp"}, ".cpp", {"g++"}, {}};
+    const contest::Language python{"python", {".py"}, ".py", {"python3"}, {"python3"}};
+    EXPECT_TRUE(contest::languageAllowed(package, cpp)) << "no languages: every one";
+    package.config.languages = {"python3"};
+    EXPECT_FALSE(contest::languageAllowed(package, cpp));
+    EXPECT_TRUE(contest::languageAllowed(package, python));
+    package.config.languages = {"cpp"};
+    EXPECT_TRUE(contest::languageAllowed(package, cpp));
+    EXPECT_FALSE(contest::languageAllowed(package, python));
+}
+
+TEST(PackageGradeJob, ShowsEachCaseAndTheTotal) {
+    testsupport::ScratchDirectory scratch{"kit-package-grade-job"};
+    fs::path package = scratch.path() / "suma";
+    kitpackage::fixture::write(package, {{"problem.yaml", kitpackage::fixture::ScoringYaml},
+                                         {"data/secret/test_group.yaml", "score_aggregation: min\n"},
+                                         {"data/secret/a.in", "1 2\n"}, {"data/secret/a.ans", "3\n"},
+                                         {"data/secret/b.in", "2 2\n"}, {"data/secret/b.ans", "4\n"}});
+    writeFile(scratch.path() / "prog", "#!/bin/sh\nread a b\nif [ $a = 1 ]; then echo $((a + b)); else echo 5; fi\n");
+    fs::permissions(scratch.path() / "prog", fs::perms::owner_all);
+    std::string gradeJob = contesttest::BinDir + "/grade-job";
+    if (!contesttest::runnerHasStreamRun()) gradeJob = (contesttest::kitWithStreamDouble(scratch.path()) / "grade-job").string();
+
+    testsupport::ProgramRun run = testsupport::runProgram(gradeJob, {"-d", "cell", "prog", "suma", "Ana"}, scratch.path());
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\nsecret/a: accepted, "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" ms, scor 100.000000\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nsecret/b: wrong-answer, "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nTotal: 0.000000 puncte\n"), std::string::npos) << run.out;
+}
+
+}  // namespace
