@@ -2,7 +2,7 @@
 // this process may use, confirms alone every run that the load may have changed, and writes
 // the results and standings.
 //
-//   grade-contest CONTEST [-o RESULTS] [-j WORKERS] [--max-wait PERCENT] [--tasks job,zumbarel,expresie]
+//   grade-contest CONTEST [-o RESULTS] [-j WORKERS] [--max-wait PERCENT] [--tasks TASK,...]
 //                 [--only NAMES]
 //   grade-contest --resume RESULTS [-j WORKERS]   finishes a grading that was stopped: grades the
 //                                      cells without a record, as the first start recorded them

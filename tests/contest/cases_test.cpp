@@ -17,6 +17,7 @@
 // link to the one copy in RESULTS/checkers/.
 #include "cellfile.h"
 #include "contest_cases.h"
+#include "kittasks.h"
 #include "packagecell.h"
 
 #include <gtest/gtest.h>
@@ -193,13 +194,12 @@ TEST_P(ContestCase, GradesEveryRunAsExpected) {
     EXPECT_NE(testsupport::readWhole(results / "standings.html").find("Contest folder <code>" + contest.string() + "</code>"),
               std::string::npos);
     // Every cell's checker is a link to the grading's one copy of its task's checker.
-    const std::map<std::string, std::string> checkers = {{"job", "eval"}, {"zumbarel", "eval-zumbarel"}, {"expresie", "eval-expresie"}};
     for (const auto& contestant : fs::directory_iterator(results / "contestants")) {
-        for (const auto& [task, checker] : checkers) {
-            fs::path own = contestant.path() / task / "eval.exe";
+        for (const kit::KitTask& task : kit::KitTasks) {
+            fs::path own = contestant.path() / task.name / "eval.exe";
             if (!fs::exists(own)) continue;
             SCOPED_TRACE(own.string());
-            EXPECT_TRUE(fs::equivalent(own, results / "checkers" / checker));
+            EXPECT_TRUE(fs::equivalent(own, results / "checkers" / task.checker));
         }
     }
 }
