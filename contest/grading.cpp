@@ -256,6 +256,18 @@ std::vector<Cell> cellsWithoutRecord(const Grading& grading, const std::vector<C
 
 std::string boxProblem(const Grading& grading) {
     for (const auto& task : grading.contest.tasks) {
+        if (task.package && !task.package->data.cases.empty()) {
+            CellJob job;
+            job.package = task.package.get();
+            job.name = "proba";
+            job.program = grading.kit.probe();
+            job.directory = grading.results + "/.probe";
+            job.recordPath = job.directory + ".record";
+            GradedTest probe = gradePackageCase(grading.kit, job, 0);
+            removeAll(job.directory);
+            removeAll(job.recordPath);
+            return probe.boxFailed ? probe.kitProblem : std::string();
+        }
         if (task.tests.empty()) continue;
         CellJob job;
         job.task = task.kind;

@@ -286,6 +286,11 @@ std::vector<GradedTest> gradePackageCell(const KitPrograms& kit, const CellJob& 
     return tests;
 }
 
+GradedTest gradePackageCase(const KitPrograms& kit, const CellJob& job, size_t i) {
+    startPackageDirectory(job);
+    return runCase(kit, job, i);
+}
+
 GradedTest gradePackageCaseAlone(const KitPrograms& kit, const CellJob& job, size_t i) {
     CellJob alone = job;
     alone.directory = job.directory + ".alone";

@@ -30,6 +30,10 @@ std::vector<GradedTest> gradePackageCell(const KitPrograms& kit, const CellJob& 
 // cell's own program; the cell stays as it was.
 GradedTest gradePackageCaseAlone(const KitPrograms& kit, const CellJob& job, size_t i);
 
+// Test case i alone in the job's directory, made afresh, with the job's program as it is (not
+// compiled): how grade-contest tries the box on a package before any contestant's run.
+GradedTest gradePackageCase(const KitPrograms& kit, const CellJob& job, size_t i);
+
 // The cell's scores from its cases' runs, written into each run's result (verdict, score, the
 // reason of a judge error) and returned as the cell's score; contestant and task named.
 PackageScore scorePackageCell(const PackageTask& package, std::vector<GradedTest>& tests, const std::string& contestant,
