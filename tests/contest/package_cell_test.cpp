@@ -155,3 +155,61 @@ TEST(PackageGradeJob, ShowsEachCaseAndTheTotal) {
 }
 
 }  // namespace
+
+namespace {
+
+// A package-only contest: a scoring package with a min group, two contestants.
+class PackageModes : public testing::Test {
+protected:
+    void SetUp() override {
+        kitpackage::fixture::write(contest / "dublu", {{"problem.yaml", kitpackage::fixture::ScoringYaml},
+                                                       {"data/secret/g1/test_group.yaml", "max_score: 40\nscore_aggregation: min\n"},
+                                                       {"data/secret/g1/a.in", "1\n"}, {"data/secret/g1/a.ans", "2\n"},
+                                                       {"data/secret/g2/test_group.yaml", "max_score: 60\nscore_aggregation: sum\n"},
+                                                       {"data/secret/g2/a.in", "3\n"}, {"data/secret/g2/a.ans", "6\n"},
+                                                       {"data/secret/g2/b.in", "4\n"}, {"data/secret/g2/b.ans", "8\n"}});
+        contesttest::addContestants(contest, {{"Ana", "dublu", "script:#!/bin/sh\\nread n\\necho $((2 * n))\\n"},
+                                              {"Bogdan", "dublu", "script:#!/bin/sh\\nread n\\necho 6\\n"}});
+        if (!contesttest::runnerHasStreamRun()) gradeContest = (contesttest::kitWithStreamDouble(root) / "grade-contest").string();
+    }
+    testsupport::ProgramRun grade(const std::vector<std::string>& args) { return testsupport::runProgram(gradeContest, args, root); }
+    std::string cellScore(const std::string& results, const std::string& name) {
+        std::vector<contest::GradedTest> tests;
+        if (!contest::readCellRecord((root / results / "contestants" / name / "dublu.cell").string(), tests)) return "no record";
+        auto package = contest::readPackageTask((contest / "dublu").string(), {});
+        return contest::scorePackageCell(*package, tests, name, "dublu").total;
+    }
+
+    testsupport::ScratchDirectory scratch{"kit-package-modes"};
+    fs::path root = scratch.path();
+    fs::path contest = root / "contest";
+    std::string gradeContest = contesttest::GradeContest;
+};
+
+TEST_F(PackageModes, CellsGradedOneByOneAndAgainGiveWhatALocalGradingGives) {
+    testsupport::ProgramRun local = grade({"contest", "-o", "local"});
+    ASSERT_EQ(local.status, 0) << local.out << local.err;
+    EXPECT_EQ(cellScore("local", "Ana"), "100.000000");
+    EXPECT_EQ(cellScore("local", "Bogdan"), "30.000000");
+
+    testsupport::ProgramRun plan = grade({"--plan", "contest"});
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    EXPECT_EQ(plan.out, "Ana\tdublu\nBogdan\tdublu\n");
+    for (const char* name : {"Ana", "Bogdan"}) {
+        testsupport::ProgramRun cell = grade({"--cell", "contest", "staged", name, "dublu"});
+        EXPECT_EQ(cell.status, 0) << name << cell.out << cell.err;
+    }
+    testsupport::ProgramRun finish = grade({"--finish", "contest", "staged"});
+    ASSERT_EQ(finish.status, 0) << finish.out << finish.err;
+    EXPECT_EQ(cellScore("staged", "Bogdan"), "30.000000");
+    testsupport::ProgramRun compared = grade({"--compare", "local", "staged"});
+    EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
+
+    testsupport::ProgramRun regraded = grade({"--regrade", "local", "--only", "Bogdan"});
+    ASSERT_EQ(regraded.status, 0) << regraded.out << regraded.err;
+    EXPECT_TRUE(fs::exists(root / "local/.previous/Bogdan/dublu.cell"));
+    EXPECT_EQ(cellScore("local", "Bogdan"), "30.000000");
+    EXPECT_EQ(grade({"--compare", "local", "staged"}).status, 0);
+}
+
+}  // namespace
