@@ -204,7 +204,7 @@ void judgeOutput(const KitPrograms& kit, const CellJob& job, const kitpackage::T
     } else if (auto program = validatorProgramOf(*job.package)) {
         validation = validateByProgram({kit.runner(), *program, job.package, job.directory + "/validator", job.cpu}, test, output);
     } else {
-        validation.judgeMessage = "validatorul pachetului nu are o forma pe care trusa o ruleaza (output_validator/run)";
+        validation.judgeError = "validatorul pachetului nu are o forma pe care trusa o ruleaza (output_validator/run)";
     }
     if (validation.kitFailed) return kitFailed(graded, validation.kitProblem);
     endedAs(graded, resultVerdictOf(validation.verdict), validation.verdict);
@@ -212,7 +212,10 @@ void judgeOutput(const KitPrograms& kit, const CellJob& job, const kitpackage::T
     graded.package.multiplierText = validation.multiplierText;
     graded.result.teamMessage = validation.teamMessage;
     graded.result.judgeMessage = validation.judgeMessage;
-    if (validation.verdict == PVerdict::JudgeError) graded.package.judgeError = validation.judgeMessage;
+    if (validation.verdict == PVerdict::JudgeError) {
+        graded.package.judgeError = validation.judgeError;
+        graded.result.reason = validation.judgeError;
+    }
 }
 
 GradedTest runCase(const KitPrograms& kit, const CellJob& job, size_t i) {

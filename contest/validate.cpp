@@ -51,6 +51,13 @@ std::string whyNoExit(const RunRecord& record) {
     return "validatorul s-a oprit la limita (" + record.endedBy + ")";
 }
 
+// The first line of a message, without its line end: for a reason, which is one line.
+std::string firstLine(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
 }  // namespace
 
 std::optional<ValidatorProgram> validatorProgramOf(const PackageTask& package) {
@@ -69,7 +76,7 @@ Validation validateByDefault(const kitpackage::TestCase& test, const std::string
     try {
         options = kitpackage::readValidatorArguments(test.outputValidatorArgs);
     } catch (const std::invalid_argument& error) {
-        validation.judgeMessage = std::string("argumentele validatorului implicit: ") + error.what();
+        validation.judgeError = std::string("argumentele validatorului implicit: ") + error.what();
         return validation;
     }
     kitpackage::Judgement judgement = kitpackage::judgeOutput(readWhole(test.answer), readWhole(output), options);
@@ -111,7 +118,7 @@ Validation validateByProgram(const ValidatorRun& how, const kitpackage::TestCase
     validation.teamMessage = safeMessage(feedbackFile(feedback, "teammessage.txt").value_or(""));
     bool ownExit = record.endedBy == "itself" && record.exitSignal == 0;
     if (record.endedBy == kit::EndedByNotStarted) {
-        validation.judgeMessage = "validatorul nu a putut fi pornit (eroarea " + number(ended.exitStatus) + ")";
+        validation.judgeError = "validatorul nu a putut fi pornit (eroarea " + number(ended.exitStatus) + ")";
     } else if (ownExit && record.exitStatus == ValidatorAccepted) {
         validation.verdict = PVerdict::Accepted;
     } else if (ownExit && record.exitStatus == ValidatorRejected) {
@@ -119,7 +126,8 @@ Validation validateByProgram(const ValidatorRun& how, const kitpackage::TestCase
     } else {
         std::string why = ownExit ? "validatorul s-a oprit cu starea " + number(record.exitStatus) + " (nici 42, nici 43)"
                                   : whyNoExit(record);
-        validation.judgeMessage = why + (validation.judgeMessage.empty() ? "" : ": " + validation.judgeMessage);
+        std::string said = firstLine(validation.judgeMessage);
+        validation.judgeError = why + (said.empty() ? "" : ": " + said);
     }
     return validation;
 }

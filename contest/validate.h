@@ -33,7 +33,8 @@ struct Validation {
     kitpackage::Verdict verdict = kitpackage::Verdict::JudgeError;
     std::optional<std::string> scoreText;
     std::optional<std::string> multiplierText;
-    std::string judgeMessage;  // the validator's for the jury, or why it is a judge error
+    std::string judgeMessage;  // the validator's judgemessage.txt (the default's: where the output differs)
+    std::string judgeError;    // why it is a judge error, one line
     std::string teamMessage;   // made safe to show
     bool kitFailed = false;    // the runner failed on the validator's run: nothing is judged
     std::string kitProblem;
