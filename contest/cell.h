@@ -70,10 +70,17 @@ struct KitPrograms {
 
 struct PackageTask;
 
+// A package's own output validator as the runner starts it (validate.h).
+struct ValidatorProgram {
+    std::string program;  // an absolute path
+    std::string files;    // "" or a folder whose entries its runs need beside testcase.in and testcase.ans
+};
+
 struct CellJob {
     const TaskKind* task = nullptr;           // the kit's task; nullptr for a package
     const PackageTask* package = nullptr;     // the package, when the task is one
     std::string name;                         // the task's name
+    std::optional<ValidatorProgram> validator;  // the package's own, when it has one
     std::string sheetName;    // the contestant's name as the checker gets it
     std::string program;      // the program's (or the source's) path; "" when not submitted
     const Language* language = nullptr;  // the program is a source in this language

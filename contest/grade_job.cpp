@@ -38,6 +38,7 @@
 #include "scores.h"
 #include "numbers.h"
 #include "packagecell.h"
+#include "validate.h"
 #include "refusal.h"
 #include "standings_parts.h"
 #include "stop.h"
@@ -159,6 +160,7 @@ int gradePackage(const KitPrograms& kit, const Request& request) {
     CellJob job;
     job.package = package.get();
     job.name = "program";
+    if (package->customValidator) job.validator = validatorProgramOf(*package);
     job.sheetName = request.name;
     job.program = request.program;
     job.language = languageOfSource(builtInLanguages(), request.program);

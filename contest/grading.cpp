@@ -8,6 +8,7 @@
 #include "standings.h"
 #include "numbers.h"
 #include "packagecell.h"
+#include "validate.h"
 #include "progress.h"
 #include "stop.h"
 #include "stopping.h"
@@ -45,6 +46,7 @@ CellJob jobOf(const Grading& grading, const Cell& cell, int cpu) {
     job.task = task.kind;
     job.package = task.package.get();
     job.name = task.name;
+    if (job.package != nullptr && job.package->customValidator) job.validator = validatorProgramOf(*job.package);
     job.sheetName = sheetNameOf(contestant.name);
     job.program = contestant.programs[cell.task];
     job.refusal = contestant.refusals[cell.task];

@@ -201,8 +201,8 @@ void judgeOutput(const KitPrograms& kit, const CellJob& job, const kitpackage::T
     Validation validation;
     if (!job.package->customValidator) {
         validation = validateByDefault(test, output);
-    } else if (auto program = validatorProgramOf(*job.package)) {
-        validation = validateByProgram({kit.runner(), *program, job.package, job.directory + "/validator", job.cpu}, test, output);
+    } else if (job.validator) {
+        validation = validateByProgram({kit.runner(), *job.validator, job.package, job.directory + "/validator", job.cpu}, test, output);
     } else {
         validation.judgeError = "validatorul pachetului nu are o forma pe care trusa o ruleaza (output_validator/run)";
     }

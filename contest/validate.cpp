@@ -8,6 +8,7 @@
 #include "record.h"
 #include "runwords.h"
 
+#include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -27,6 +28,13 @@ std::optional<std::string> feedbackFile(const std::string& folder, const std::st
 }
 
 std::string number(long value) { return kit::formatInteger(value); }
+
+// The entries of the folder, copied into another (links as links, never followed).
+void copyEntries(const std::string& from, const std::string& to) {
+    std::error_code error;
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, error);
+    if (error) fileFailed(to, error.value(), kit::Operation::ChangeEntry);
+}
 
 std::vector<std::string> validatorSettings(const ValidatorRun& how, const std::string& output) {
     const kitpackage::Limits& limits = how.package->config.limits;
@@ -63,7 +71,7 @@ std::string firstLine(const std::string& text) {
 std::optional<ValidatorProgram> validatorProgramOf(const PackageTask& package) {
     std::string run = absolute(package.root + "/output_validator/run");
     if (!exists(run) || isDirectory(run) || ::access(run.c_str(), X_OK) != 0) return std::nullopt;
-    return ValidatorProgram{run, {}};
+    return ValidatorProgram{run, ""};
 }
 
 std::string safeMessage(const std::string& text) {
@@ -93,11 +101,11 @@ Validation validateByProgram(const ValidatorRun& how, const kitpackage::TestCase
     makeDirectory(how.folder + "/feedback");
     copyFile(test.input, how.folder + "/files/testcase.in");
     copyFile(test.answer, how.folder + "/files/testcase.ans");
+    if (!how.validator.files.empty()) copyEntries(how.validator.files, how.folder + "/files");
     makeSymbolicLink(how.validator.program, how.folder + "/validator.exe");
     Launch validator;
     validator.program = how.runner;
     validator.arguments = {"runner", "validator.exe"};
-    for (const auto& word : how.validator.arguments) validator.arguments.push_back(word);
     for (const char* word : {"testcase.in", "testcase.ans", "feedback/"}) validator.arguments.push_back(word);
     for (const auto& word : test.outputValidatorArgs) validator.arguments.push_back(word);
     validator.directory = how.folder;

@@ -19,12 +19,6 @@
 
 namespace contest {
 
-// The package's own validator as the runner starts it: the program and its first arguments.
-struct ValidatorProgram {
-    std::string program;  // an absolute path
-    std::vector<std::string> arguments;
-};
-
 // The package's own validator in the form the kit runs without building: an executable
 // output_validator/run; none when the package has no such file.
 std::optional<ValidatorProgram> validatorProgramOf(const PackageTask& package);
@@ -46,7 +40,7 @@ Validation validateByDefault(const kitpackage::TestCase& test, const std::string
 
 struct ValidatorRun {
     std::string runner;
-    ValidatorProgram validator;
+    ValidatorProgram validator;  // cell.h
     const PackageTask* package = nullptr;
     std::string folder;  // made afresh: the validator's files, its feedback, its record
     int cpu = -1;
