@@ -1,6 +1,7 @@
 #include "contest_cases.h"
 
 #include "escape.h"
+#include "kittasks.h"
 #include "standings.h"
 
 #include <fstream>
@@ -124,6 +125,7 @@ fs::path kitWithStreamDouble(const fs::path& scratch) {
     fs::copy_file(BinDir + "/grade-job", kit / "grade-job");
     fs::create_symlink(std::string(KIT_CONTEST_HELPERS_DIR) + "/stream_double", kit / "runner");
     fs::create_symlink(BinDir + "/kit-probe", kit / "kit-probe");
+    for (const kit::KitTask& task : kit::KitTasks) fs::create_symlink(BinDir + "/" + std::string(task.checker), kit / task.checker);
     return kit;
 }
 

@@ -57,7 +57,9 @@ bool runnerHasStreamRun();
 
 // A folder of the kit's programs in which the runner is the stand-in for the stream run
 // (helpers/stream_double.cpp): grade-contest and grade-job (copies, since they find their runner
-// beside their own files) and kit-probe beside them. Made under scratch.
+// beside their own files), kit-probe and the kit's checkers beside them; the stand-in hands every
+// run that is not a stream run (a kit task's test, a compile) to the kit's runner. Made under
+// scratch.
 fs::path kitWithStreamDouble(const fs::path& scratch);
 
 }  // namespace contesttest

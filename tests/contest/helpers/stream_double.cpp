@@ -10,9 +10,8 @@
 //
 // The program runs in a fresh folder holding the entries of KIT_RUN_FILES and an empty
 // "feedback", its standard input the input file, its standard output the output file; the
-// regular files of "feedback" are copied into KIT_RUN_FEEDBACK after it. The compile's version
-// probe (KIT_COMPILE_SOURCE and "--version") is answered with a line of its own; any other
-// compile fails.
+// regular files of "feedback" are copied into KIT_RUN_FEEDBACK after it. Anything that is not a
+// stream run (a kit task's test, a compile) is the kit's own runner's: it is started in its place.
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -62,22 +61,18 @@ void writeRecord(long wallMs, long cpuMs, const std::string& exit, const std::st
            << "\nanswer: brought-back\nconfinement: none (test double)\n";
 }
 
-int compileMode(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::fputs("stream double 1\nCompilare reusita.\n", stdout);
-            return 0;
-        }
-    }
-    std::fputs("Compilare esuata: the test double compiles nothing.\n", stdout);
-    return 1;
+[[noreturn]] void kitRunner(char** argv) {
+    std::string runner = std::string(KIT_BIN_DIR) + "/runner";
+    ::execv(runner.c_str(), argv);
+    std::perror(runner.c_str());
+    std::exit(71);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!setting("KIT_COMPILE_SOURCE").empty()) return compileMode(argc, argv);
-    if (argc < 2 || setting("KIT_RUN_INPUT").empty() || setting("KIT_RUN_OUTPUT").empty()) {
+    if (setting("KIT_RUN_INPUT").empty()) kitRunner(argv);
+    if (argc < 2 || setting("KIT_RUN_OUTPUT").empty()) {
         std::fputs("stream_double: not a stream run\n", stderr);
         return 64;
     }
