@@ -328,6 +328,9 @@ int finishGrading(const Grading& grading, const std::vector<Cell>& cells) {
         for (auto [c, t] : suspects) {
             if (stopRequested()) break;
             if (confirmAlone(grading, cells[c], records[c], t) == Alone::Stopped) break;
+            // A package's record keeps its scores as they stand with the run confirmed.
+            const TaskFolder& task = grading.contest.tasks[cells[c].task];
+            if (task.package) scorePackageCell(*task.package, records[c], {}, task.name);
             writeCellRecord(cellFolder(grading, cells[c]) + ".cell", records[c]);
             progress.done();
         }
