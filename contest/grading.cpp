@@ -363,7 +363,7 @@ int finishGrading(const Grading& grading, const std::vector<Cell>& cells) {
             results.push_back(test.result);
         }
     }
-    writeStandings(grading.results, results, factsOf(grading));
+    writeStandings(grading.results, results, factsOf(grading), packages);
     if (kitFailed || stopRequested()) return ExitKitFailed;
     return unconfirmed ? ExitUnconfirmed : 0;
 }

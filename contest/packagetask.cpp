@@ -3,6 +3,9 @@
 #include "numbers.h"
 #include "stop.h"
 
+// The package library's six decimals (contest/scores.h is the kit checkers' score lines).
+#include "../package/scores.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -69,6 +72,13 @@ long cpuLimitMs(const PackageTask& package) {
     mpz_class whole;
     mpz_cdiv_q(whole.get_mpz_t(), ms.get_num_mpz_t(), ms.get_den_mpz_t());
     return whole.fits_slong_p() ? whole.get_si() : std::numeric_limits<long>::max();
+}
+
+std::string timeLimitText(const PackageTask& package) {
+    std::string text = kitpackage::sixDecimals(package.config.limits.timeLimitSeconds);
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text + " s";
 }
 
 }  // namespace contest

@@ -43,4 +43,7 @@ std::shared_ptr<const PackageTask> readPackageTask(const std::string& folder, co
 // The CPU time limit of a test, in milliseconds: time_limit exactly, rounded up.
 long cpuLimitMs(const PackageTask& package);
 
+// time_limit as a page shows it, in seconds, to six decimals at most: "1.5 s".
+std::string timeLimitText(const PackageTask& package);
+
 }  // namespace contest

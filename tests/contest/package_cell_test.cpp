@@ -117,6 +117,7 @@ TEST(PackageLimits, TheCpuLimitIsTheTimeLimitRoundedUpToAMillisecond) {
         package.config = kitpackage::readProblemConfig(
             std::string("problem_format_version: 2025-09\nname: t\nlimits: {time_limit: ") + limit + "}\n", "p", {});
         EXPECT_EQ(contest::cpuLimitMs(package), ms);
+        EXPECT_EQ(contest::timeLimitText(package), std::string(limit) + " s");
     }
 }
 
