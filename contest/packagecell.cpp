@@ -299,12 +299,20 @@ GradedTest gradePackageCaseAlone(const KitPrograms& kit, const CellJob& job, siz
     alone.directory = job.directory + ".alone";
     alone.showOutput = false;
     markScratch(alone.directory);
-    removeAll(alone.directory);
-    makeDirectory(alone.directory);
-    makeDirectory(alone.directory + "/output");
-    // The program the cell ran, compiled or linked: not compiled again.
-    makeSymbolicLink(absolute(job.directory + "/" + programName(job)), alone.directory + "/" + programName(job));
-    GradedTest again = runCase(kit, alone, i);
+    std::string cellProgram = job.directory + "/" + programName(job);
+    GradedTest again;
+    if (job.language != nullptr && !exists(cellProgram)) {
+        // A compile the kit failed on is done again; its program stays beside the case alone.
+        startPackageDirectory(alone);
+        Compiled compiled = compilePackageSource(kit, alone);
+        again = compiled.program ? runCase(kit, alone, i) : notCompiledCase(compiled, alone, i);
+    } else {
+        // The program the cell ran, compiled or linked: not compiled again.
+        alone.language = nullptr;
+        alone.program = cellProgram;
+        startPackageDirectory(alone);
+        again = runCase(kit, alone, i);
+    }
     if (exists(outputOf(alone.directory, i))) renameOver(outputOf(alone.directory, i), outputOf(job.directory, i));
     removeAll(alone.directory);
     return again;
