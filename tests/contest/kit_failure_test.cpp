@@ -3,6 +3,7 @@
 // contestant's; a box that cannot be built at all stops the grading before any contestant is
 // scored. Stand-in runners beside grade-contest fail as each case says; and, where the system
 // allows it, the kit's own runner in a user namespace that maps only root.
+// Then the same for a package task, on its stream runs.
 #include "contest_cases.h"
 #include "standings_parts.h"
 
@@ -128,5 +129,90 @@ TEST(KitFailureHere, ABoxThatCannotBeBuiltStopsTheGradingWith71) {
     EXPECT_NE(run.err.find("grade-contest: cutia nu poate fi construita"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(root / "out/results.csv"));
 }
+
+}  // namespace
+
+namespace {
+
+// The same for a package's task: its cases go through the runner's stream run (or its stand-in,
+// contest_cases.h), the box is tried on the package's first case, and a compile the kit failed on
+// is done again alone.
+struct PackageKitCase {
+    std::string name;
+    bool probeFails;
+    int failures;     // the first counted runs (compiles and runs) that fail as the kit's
+    bool source;      // the contestant hands in a C++ source
+    int status;
+    int runs;         // counted runs in all
+    const char* verdict;
+    const char* alone;
+};
+
+const PackageKitCase PackageCases[] = {
+    {"ABoxThatCannotBeBuiltForAPackageStopsBeforeAnyCell", true, 0, false, 71, 0, "", ""},
+    {"ARunThatPassesAloneIsGradedAlone", false, 1, false, 0, 2, "accepted", "yes"},
+    {"ARunFailingAloneTooIsTheKits", false, 2, false, 1, 2, "kit-failure", "yes"},
+    {"ACompileTheKitFailedOnIsDoneAgainAlone", false, 1, true, 0, 3, "accepted", "yes"},
+};
+
+void PrintTo(const PackageKitCase& c, std::ostream* out) { *out << c.name; }
+
+std::string packageStandIn(const PackageKitCase& c) {
+    return std::string("#!/bin/sh\n") +
+           "case \"$(readlink proba.exe 2>/dev/null)\" in *kit-probe) " +
+           (c.probeFails ? std::string(Fail) : std::string("exec \"$REAL_RUNNER\" \"$@\"")) + ";; esac\n" +
+           "if [ \"$2\" = --version ]; then exec \"$REAL_RUNNER\" \"$@\"; fi\n"
+           "n=$(cat \"$RUN_COUNT\" 2>/dev/null || echo 0)\n"
+           "echo $((n + 1)) > \"$RUN_COUNT\"\n"
+           "if [ $n -lt " + std::to_string(c.failures) + " ]; then " + Fail + "; fi\n"
+           "exec \"$REAL_RUNNER\" \"$@\"\n";
+}
+
+class PackageKitFailure : public testing::TestWithParam<PackageKitCase> {
+protected:
+    testsupport::ScratchDirectory scratch{"kit-failure-package"};
+    fs::path root = scratch.path();
+};
+
+TEST_P(PackageKitFailure, IsTheKitsNeverTheContestants) {
+    const PackageKitCase& c = GetParam();
+    fs::create_directories(root / "bin");
+    for (const char* program : {"grade-contest", "kit-probe"}) fs::copy_file(BinDir + "/" + program, root / "bin" / program);
+    writeFile(root / "bin/runner", packageStandIn(c));
+    fs::permissions(root / "bin/runner", fs::perms::owner_all);
+    writeFile(root / "contest/suma/problem.yaml", "problem_format_version: 2025-09\nname: Suma\nlimits: {time_limit: 2}\n");
+    writeFile(root / "contest/suma/data/secret/1.in", "1 2\n");
+    writeFile(root / "contest/suma/data/secret/1.ans", "3\n");
+    if (c.source) addContestants(root / "contest", {{"Ana", "suma.cpp", "source:tests/contest/sources/sum_stdin.cpp"}});
+    else addContestants(root / "contest", {{"Ana", "suma", "script:#!/bin/sh\\nread a b\\necho $((a + b))\\n"}});
+    std::string real = runnerHasStreamRun() ? BinDir + "/runner" : std::string(KIT_CONTEST_HELPERS_DIR) + "/stream_double";
+    testsupport::RunOptions options;
+    options.environment = {"REAL_RUNNER=" + real, "RUN_COUNT=" + (root / "count").string()};
+
+    testsupport::ProgramRun run = testsupport::runProgram((root / "bin/grade-contest").string(),
+                                                          {"contest", "-o", "out", "-j", "1"}, root, options);
+
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    std::string count = fs::exists(root / "count") ? testsupport::readWhole(root / "count") : "0\n";
+    EXPECT_EQ(count, std::to_string(c.runs) + "\n");
+    if (std::string(c.verdict).empty()) {
+        EXPECT_NE(run.err.find("grade-contest: cutia nu poate fi construita, nimic nu a fost notat: runner s-a "
+                               "oprit cu starea 71"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(fs::exists(root / "out/results.csv"));
+        EXPECT_FALSE(fs::exists(root / "out/contestants/Ana"));
+        return;
+    }
+    auto runs = resultsOf(root / "out");
+    ASSERT_EQ(runs.size(), 1U);
+    const contest::RunResult& result = runs.begin()->second;
+    EXPECT_EQ(contest::verdictWord(result.verdict), c.verdict);
+    EXPECT_EQ(result.confirmedAlone ? "yes" : "no", std::string(c.alone));
+    EXPECT_EQ(run.err.find("eroare a trusei: Ana, suma, testul 1") != std::string::npos, c.status == 1) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runners, PackageKitFailure, testing::ValuesIn(PackageCases),
+                         [](const testing::TestParamInfo<PackageKitCase>& info) { return info.param.name; });
 
 }  // namespace
