@@ -6,7 +6,9 @@
 
 #include "stop.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,6 +95,20 @@ bool splitList(const std::string& text, std::vector<std::string>& items) {
     return true;
 }
 
+// Every entry of a package, by path in byte order: its configuration, test data and validator.
+void addPackage(Fnv& fnv, const std::string& root) {
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error))
+        paths.push_back(entry->path().string());
+    if (error) fnv.add("cannot be read: " + kit::formatInteger(error.value()));
+    std::sort(paths.begin(), paths.end());
+    for (const auto& path : paths) {
+        fnv.add(path.substr(root.size()));
+        fnv.addFile(path);
+    }
+}
+
 }  // namespace
 
 std::string digestOf(const Contest& contest) {
@@ -104,13 +120,7 @@ std::string digestOf(const Contest& contest) {
             fnv.addFile(test.input);
             fnv.addFile(test.reference);
         }
-        if (!task.package) continue;
-        fnv.addFile(task.package->root + "/" + PackageConfigFile);
-        for (const auto& test : task.package->data.cases) {
-            fnv.add(test.name);
-            fnv.addFile(test.input);
-            fnv.addFile(test.answer);
-        }
+        if (task.package) addPackage(fnv, task.package->root);
     }
     for (const auto& contestant : contest.contestants) {
         fnv.add(contestant.name);

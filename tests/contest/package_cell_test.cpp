@@ -214,3 +214,18 @@ TEST_F(PackageModes, CellsGradedOneByOneAndAgainGiveWhatALocalGradingGives) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PackageModes, ResumeRefusesAPackageThatChangedSinceTheGradingBegan) {
+    ASSERT_EQ(grade({"contest", "-o", "local"}).status, 0);
+    EXPECT_EQ(grade({"--resume", "local"}).status, 0) << "nothing changed, nothing left to grade";
+
+    writeFile(contest / "dublu/data/secret/g2/test_group.yaml", "max_score: 50\nscore_aggregation: sum\n");
+    testsupport::ProgramRun resumed = grade({"--resume", "local"});
+
+    EXPECT_EQ(resumed.status, 65) << resumed.out << resumed.err;
+    EXPECT_NE(resumed.err.find("s-a schimbat de cand a inceput notarea"), std::string::npos) << resumed.err;
+}
+
+}  // namespace
