@@ -104,7 +104,7 @@ GradedTest notCompiledCase(const Compiled& compiled, const CellJob& job, size_t 
 
 GradedTest notRunCase(const CellJob& job, size_t i) {
     GradedTest graded = caseResult(job, i);
-    graded.result.verdict = Verdict::NotRun;
+    graded.result.verdict = Verdict::NotGraded;
     graded.result.reason = "not run: the groups that its group requires were not all accepted";
     return graded;
 }

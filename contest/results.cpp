@@ -40,7 +40,7 @@ namespace contest {
 
 namespace {
 
-constexpr std::array<std::pair<Verdict, std::string_view>, 17> VerdictWords{{
+constexpr std::array<std::pair<Verdict, std::string_view>, 16> VerdictWords{{
     {Verdict::Correct, "correct"},
     {Verdict::Wrong, "wrong"},
     {Verdict::Absent, "absent"},
@@ -57,7 +57,6 @@ constexpr std::array<std::pair<Verdict, std::string_view>, 17> VerdictWords{{
     {Verdict::MemoryLimit, "memory-limit"},
     {Verdict::OutputLimit, "output-limit"},
     {Verdict::JudgeError, "judge-error"},
-    {Verdict::NotRun, "not-run"},
 }};
 
 constexpr std::array<std::string_view, 18> Columns{

@@ -27,7 +27,6 @@ enum class Verdict {
     MemoryLimit,   // "memory-limit": the box's memory was reached (where it can tell)
     OutputLimit,   // "output-limit": the answer with standard error and files passed the bound
     JudgeError,    // "judge-error": the validator's fault, or a score it gave that breaks the rules
-    NotRun,        // "not-run": not run, since its group's require_pass groups were not all accepted
 };
 
 struct RunResult {

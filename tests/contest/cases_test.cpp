@@ -82,7 +82,6 @@ const char* wordOf(contest::Verdict verdict) {
     case contest::Verdict::MemoryLimit: return "memory-limit";
     case contest::Verdict::OutputLimit: return "output-limit";
     case contest::Verdict::JudgeError: return "judge-error";
-    case contest::Verdict::NotRun: return "not-run";
     }
     return "?";
 }

@@ -41,7 +41,7 @@ TEST(PackageCellRecord, ReadsBackEveryFieldOfAPackageCase) {
     failed.package.verdict = kitpackage::Verdict::JudgeError;
     failed.package.judgeError = "validatorul s-a oprit cu starea 1";
     contest::GradedTest notRun;
-    notRun.result.verdict = contest::Verdict::NotRun;
+    notRun.result.verdict = contest::Verdict::NotGraded;
     notRun.result.test = 6;
     notRun.package.cpuLimitMs = 1500;
     std::vector<contest::GradedTest> written = {accepted, failed, notRun};
@@ -92,7 +92,7 @@ TEST(PackageConfirmation, SendsAloneTheRunsTheLoadMayHaveChanged) {
         contest::GradedTest test;
         bool alone;
     };
-    contest::GradedTest notRun = packageRun(contest::Verdict::NotRun, 0, -1, 1000);
+    contest::GradedTest notRun = packageRun(contest::Verdict::NotGraded, 0, -1, 1000);
     notRun.package.run = false;
     const Row rows[] = {
         {"a time limit", packageRun(contest::Verdict::TimeLimit, 1000, 0, 1000), true},
