@@ -45,6 +45,7 @@ struct PackageRun {
     std::optional<std::string> multiplierText;  // its score_multiplier.txt
     std::string judgeError;                     // why, when verdict is JudgeError
     long cpuLimitMs = 0;                        // the case's CPU time limit; 0 for a kit task's test
+    bool withoutGroup = false;                  // its box had no control group: memory was each process's
 };
 
 struct GradedTest {

@@ -13,7 +13,7 @@ namespace {
 const std::string FirstLine = "kit-cell 3";
 const std::string FormerFirstLine = "kit-cell 2";
 constexpr size_t KitFieldCount = 20;
-constexpr size_t FieldCount = 31;
+constexpr size_t FieldCount = 32;
 
 std::vector<std::string> fieldsOf(const std::string& line) {
     std::vector<std::string> fields;
@@ -72,7 +72,7 @@ std::string lineOf(const GradedTest& t) {
         escaped(r.testName), escaped(r.group), escaped(r.score), escaped(r.teamMessage), escaped(r.judgeMessage),
         t.package.run ? "1" : "0", std::string(kitpackage::verdictWord(t.package.verdict)),
         optionalText(t.package.scoreText), optionalText(t.package.multiplierText), escaped(t.package.judgeError),
-        kit::formatInteger(t.package.cpuLimitMs)};
+        kit::formatInteger(t.package.cpuLimitMs), t.package.withoutGroup ? "1" : "0"};
     std::string line;
     for (size_t i = 0; i < fields.size(); ++i) line += (i == 0 ? "" : "\t") + fields[i];
     return line + "\n";
@@ -83,7 +83,9 @@ bool packageOf(const std::vector<std::string>& f, GradedTest& t) {
     RunResult& r = t.result;
     long limit = 0;
     auto verdict = kitpackage::verdictOfWord(f[26]);
-    if (!verdict || !number(f[30], limit) || (f[25] != "0" && f[25] != "1")) return false;
+    if (!verdict || !number(f[30], limit) || (f[25] != "0" && f[25] != "1") || (f[31] != "0" && f[31] != "1"))
+        return false;
+    t.package.withoutGroup = f[31] == "1";
     t.package.run = f[25] == "1";
     t.package.verdict = *verdict;
     t.package.cpuLimitMs = limit;

@@ -10,7 +10,8 @@
 // first difference; then a package's test case: its name, group, score, team message, judge
 // message, whether it ran (0 or 1), the verdict of its run and validator (before the
 // aggregation), score.txt and score_multiplier.txt ("-" when not written, else "=" and the
-// text), the judge error, its CPU time limit in ms (0 for a kit task's test). The texts are
+// text), the judge error, its CPU time limit in ms (0 for a kit task's test), whether its box had
+// no control group (0 or 1). The texts are
 // escaped (escape.h). A record of "kit-cell 2" (the first 20 fields) reads as kit tasks' tests.
 #pragma once
 

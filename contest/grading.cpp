@@ -185,9 +185,30 @@ std::string now() {
     return text;
 }
 
-GradingFacts factsOf(const Grading& grading) {
-    return {grading.contest.folder, now(), kit::TimeLimitMs, kit::TimeLimitTicks, memoryLimitMib(),
-            readWhole(grading.results + "/compilers.txt"), {}};
+// The kit's one limit as the page shows it: "2.032 s (37 ticks)".
+std::string kitLimitText() {
+    return kit::formatInteger(kit::TimeLimitMs / 1000) + "." + kit::formatInteger(kit::TimeLimitMs % 1000 + 1000).substr(1) +
+           " s (" + kit::formatInteger(kit::TimeLimitTicks) + " ticks)";
+}
+
+// withoutGroup: the tasks some run of which had a box without a control group.
+GradingFacts factsOf(const Grading& grading, const std::vector<std::string>& withoutGroup) {
+    GradingFacts facts{grading.contest.folder, now(), kit::TimeLimitMs, kit::TimeLimitTicks, memoryLimitMib(),
+                       readWhole(grading.results + "/compilers.txt"), {}};
+    bool packages = std::any_of(grading.contest.tasks.begin(), grading.contest.tasks.end(),
+                                [](const TaskFolder& task) { return task.package != nullptr; });
+    if (!packages) return facts;
+    // Tasks of their own limits: each task's, a line each.
+    for (const auto& task : grading.contest.tasks) {
+        if (!task.package) {
+            facts.taskLimits.push_back({task.name, kitLimitText(), memoryLimitMib(), ""});
+            continue;
+        }
+        bool noGroup = std::find(withoutGroup.begin(), withoutGroup.end(), task.name) != withoutGroup.end();
+        facts.taskLimits.push_back({task.name, timeLimitText(*task.package), task.package->config.limits.memoryMiB,
+                                    noGroup ? "memory is each process's address space: the box had no control group" : ""});
+    }
+    return facts;
 }
 
 }  // namespace
@@ -337,6 +358,7 @@ int finishGrading(const Grading& grading, const std::vector<Cell>& cells) {
     }
     Results results;
     PackageScores packages;
+    std::vector<std::string> withoutGroup;
     for (size_t c = 0; c < cells.size(); ++c) {
         if (!recorded[c]) {
             addNotGraded(grading, cells[c], results);
@@ -345,8 +367,11 @@ int finishGrading(const Grading& grading, const std::vector<Cell>& cells) {
         const std::string& contestant = grading.contest.contestants[cells[c].contestant].name;
         const std::string& task = grading.contest.tasks[cells[c].task].name;
         // A package's scores aggregated again, from its runs as confirmed alone.
-        if (const auto& package = grading.contest.tasks[cells[c].task].package)
+        if (const auto& package = grading.contest.tasks[cells[c].task].package) {
             packages.push_back(scorePackageCell(*package, records[c], contestant, task));
+            bool noGroup = std::any_of(records[c].begin(), records[c].end(), [](const GradedTest& t) { return t.package.withoutGroup; });
+            if (noGroup && std::find(withoutGroup.begin(), withoutGroup.end(), task) == withoutGroup.end()) withoutGroup.push_back(task);
+        }
         for (auto& test : records[c]) {
             test.result.contestant = contestant;
             test.result.task = task;
@@ -363,7 +388,7 @@ int finishGrading(const Grading& grading, const std::vector<Cell>& cells) {
             results.push_back(test.result);
         }
     }
-    writeStandings(grading.results, results, factsOf(grading), packages);
+    writeStandings(grading.results, results, factsOf(grading, withoutGroup), packages);
     if (kitFailed || stopRequested()) return ExitKitFailed;
     return unconfirmed ? ExitUnconfirmed : 0;
 }

@@ -11,6 +11,7 @@
 #include "../package/scores.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace contest {
 
@@ -142,6 +143,14 @@ void endedAs(GradedTest& graded, Verdict shown, PVerdict verdict, const std::str
     graded.package.verdict = verdict;
 }
 
+bool hasWord(const std::string& words, const std::string& word) {
+    std::istringstream list(words);
+    for (std::string each; list >> each;) {
+        if (each == word) return true;
+    }
+    return false;
+}
+
 // The verdict by the run's end; true when the program ended by itself with 0 and its output is
 // for the validator.
 bool judgeEnd(GradedTest& graded, const Ended& ended, const RunRecord& record) {
@@ -152,6 +161,7 @@ bool judgeEnd(GradedTest& graded, const Ended& ended, const RunRecord& record) {
     run.waitMs = record.waitMs;
     run.memoryKib = record.memoryKib;
     run.endedBy = record.endedBy;
+    graded.package.withoutGroup = record.present && !hasWord(record.confinement, "cgroup");
     if (ended.startError != 0) {
         kitFailed(graded, "runner nu a putut fi pornit (errno " + number(ended.startError) + ")");
         return false;

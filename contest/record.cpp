@@ -46,6 +46,7 @@ void take(RunRecord& record, const std::string& key, const std::string& value) {
     else if (key == "exit-signal") record.exitSignal = static_cast<int>(numberOf(value));
     else if (key == "ended-by") record.endedBy = value;
     else if (key == "answer") record.answer = value;
+    else if (key == "confinement") record.confinement = value;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct RunRecord {
     int exitSignal = 0;   // the signal that ended it; 0 when none
     std::string endedBy;  // itself, time-out, interrupt, not-started, kit-failure, memory, processes, ...
     std::string answer;   // brought-back or absent
+    std::string confinement;  // the means the box held the program by, words split by spaces
 };
 
 // The record in the file; not present when there is none. The file is removed once read.

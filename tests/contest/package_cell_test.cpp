@@ -36,6 +36,7 @@ TEST(PackageCellRecord, ReadsBackEveryFieldOfAPackageCase) {
     accepted.result.judgeMessage = "cuvantul 2: \\ altul";
     accepted.package.scoreText = "";
     accepted.package.multiplierText = "0.5\n";
+    accepted.package.withoutGroup = true;
     contest::GradedTest failed = packageRun(contest::Verdict::JudgeError, 0, -1, 1500);
     failed.result.test = 5;
     failed.package.verdict = kitpackage::Verdict::JudgeError;
@@ -71,6 +72,7 @@ TEST(PackageCellRecord, ReadsBackEveryFieldOfAPackageCase) {
         EXPECT_EQ(a.package.multiplierText, b.package.multiplierText);
         EXPECT_EQ(a.package.judgeError, b.package.judgeError);
         EXPECT_EQ(a.package.cpuLimitMs, b.package.cpuLimitMs);
+        EXPECT_EQ(a.package.withoutGroup, b.package.withoutGroup);
     }
 }
 
