@@ -175,13 +175,17 @@ struct TaskChoice {
     std::string folder;
 };
 
-std::vector<TaskChoice> tasksHeld(const std::string& contestFolder) {
+std::vector<TaskChoice> tasksHeld(const std::string& contestFolder, const UnpackedPackages& unpacked) {
     std::vector<TaskChoice> held;
     for (const auto& kind : allTasks()) {
         std::string folder = findDirectory(contestFolder, kind.name);
         if (!folder.empty() && !isPackageFolder(folder)) held.push_back({&kind, kind.name, folder});
     }
-    for (const auto& name : packageFolders(contestFolder)) held.push_back({nullptr, name, contestFolder + "/" + name});
+    std::vector<TaskChoice> packages;
+    for (const auto& name : packageFolders(contestFolder)) packages.push_back({nullptr, name, contestFolder + "/" + name});
+    for (const auto& [name, root] : unpacked) packages.push_back({nullptr, name, root});
+    std::stable_sort(packages.begin(), packages.end(), [](const TaskChoice& a, const TaskChoice& b) { return a.name < b.name; });
+    held.insert(held.end(), packages.begin(), packages.end());
     return held;
 }
 
@@ -227,8 +231,9 @@ bool addTask(Contest& contest, const TaskChoice& choice, const kitpackage::KitLi
     return true;
 }
 
-bool readTasks(Contest& contest, const Selection& selection, const kitpackage::KitLimits& limits, std::string& problem) {
-    std::vector<TaskChoice> held = tasksHeld(contest.folder);
+bool readTasks(Contest& contest, const Selection& selection, const kitpackage::KitLimits& limits,
+               const UnpackedPackages& unpacked, std::string& problem) {
+    std::vector<TaskChoice> held = tasksHeld(contest.folder, unpacked);
     if (!tasksTellApart(held, problem)) return false;
     auto known = [&](const std::string& name) {
         return taskNamed(name) != nullptr ||
@@ -339,7 +344,7 @@ std::string findDirectory(const std::string& parent, const std::string& name) {
 }
 
 Contest readContest(const std::string& folder, const Selection& selection, std::string& problem,
-                    const kitpackage::KitLimits& packageLimits) {
+                    const kitpackage::KitLimits& packageLimits, const UnpackedPackages& unpacked) {
     Contest contest;
     contest.folder = folder;
     if (!isDirectory(folder)) {
@@ -348,7 +353,7 @@ Contest readContest(const std::string& folder, const Selection& selection, std::
     }
     contest.languages = languagesOf(folder, problem);
     if (!problem.empty()) return {};
-    if (!readTasks(contest, selection, packageLimits, problem) || !readContestants(contest, selection, problem)) return {};
+    if (!readTasks(contest, selection, packageLimits, unpacked, problem) || !readContestants(contest, selection, problem)) return {};
     return contest;
 }
 

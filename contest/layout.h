@@ -27,6 +27,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace contest {
@@ -82,8 +83,11 @@ struct Selection {
     std::vector<std::string> tasks;
     std::vector<std::string> contestants;
 };
+// unpacked: packages that are no folder of the contest (an archive "<task>.zip" or "<task>.kpp"
+// unpacked elsewhere), each its task's name and its package root, taken beside the package folders.
+using UnpackedPackages = std::vector<std::pair<std::string, std::string>>;
 Contest readContest(const std::string& folder, const Selection& selection, std::string& problem,
-                    const kitpackage::KitLimits& packageLimits = {});
+                    const kitpackage::KitLimits& packageLimits = {}, const UnpackedPackages& unpacked = {});
 
 // Every cell, contestant by contestant, tasks in the contest's order.
 std::vector<Cell> planOf(const Contest& contest);

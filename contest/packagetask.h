@@ -34,7 +34,7 @@ bool isPackageFolder(const std::string& folder);
 kitpackage::KitLimits packageKitLimits(const CompileLimits& compile);
 
 // The folders of the contest folder that are packages, by name. A "<task>.zip" or "<task>.kpp"
-// beside them would be unpacked into a folder of its own first and join them here.
+// beside them is unpacked elsewhere first and joins them (readContest's unpacked).
 std::vector<std::string> packageFolders(const std::string& contestFolder);
 
 // The package in the folder; a kitpackage::PackageRefusal when the kit will not grade it.
