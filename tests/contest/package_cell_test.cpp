@@ -231,3 +231,51 @@ TEST_F(PackageModes, ResumeRefusesAPackageThatChangedSinceTheGradingBegan) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PackageLayout, TakesPackagesBesideTheKitsTasksInOneOrderByName) {
+    testsupport::ScratchDirectory scratch{"kit-package-layout"};
+    fs::path contest = scratch.path() / "contest";
+    writeFile(contest / "job/1.in", "1\n");
+    writeFile(contest / "job/1.OUT", "1\n");
+    for (const fs::path& root : {contest / "zeta", contest / "alfa", scratch.path() / "elsewhere/mijloc"}) {
+        kitpackage::fixture::write(root, {{"problem.yaml", kitpackage::fixture::PassFailYaml},
+                                          {"data/secret/1.in", "1\n"}, {"data/secret/1.ans", "1\n"}});
+    }
+    writeFile(contest / "zeta/data/secret/2.in", "2\n");
+    writeFile(contest / "zeta/data/secret/2.ans", "2\n");
+    contesttest::addContestants(contest, {{"Ana", "job", "-"}});
+
+    std::string problem;
+    contest::Contest read = contest::readContest(contest.string(), {}, problem, {},
+                                                 {{"mijloc", (scratch.path() / "elsewhere/mijloc").string()}});
+
+    ASSERT_EQ(problem, "");
+    std::vector<std::string> names;
+    for (const auto& task : read.tasks) names.push_back(task.name + ":" + std::to_string(task.runCount()) + (task.package ? "p" : "k"));
+    EXPECT_EQ(names, (std::vector<std::string>{"job:1k", "alfa:1p", "mijloc:1p", "zeta:2p"}));
+}
+
+TEST(PackageLayout, RefusesAPackageNameTheFormatDoesNotTakeAndTwoTasksOfOneName) {
+    const std::pair<std::vector<std::string>, std::string> rows[] = {
+        {{"-suma"}, "numele folderului unui pachet nu poate fi numele unei probe"},
+        {{"Suma", "suma"}, "doua probe au acelasi nume, fara deosebire de litere mari si mici"},
+    };
+    for (const auto& [folders, said] : rows) {
+        SCOPED_TRACE(said);
+        testsupport::ScratchDirectory scratch{"kit-package-layout"};
+        fs::path contest = scratch.path() / "contest";
+        for (const auto& folder : folders) {
+            kitpackage::fixture::write(contest / folder, {{"problem.yaml", kitpackage::fixture::PassFailYaml},
+                                                          {"data/secret/1.in", "1\n"}, {"data/secret/1.ans", "1\n"}});
+        }
+        contesttest::addContestants(contest, {{"Ana", "x", "-"}});
+        std::string problem;
+        contest::Contest read = contest::readContest(contest.string(), {}, problem);
+        EXPECT_NE(problem.find(said), std::string::npos) << problem;
+        EXPECT_TRUE(read.tasks.empty());
+    }
+}
+
+}  // namespace
