@@ -186,19 +186,19 @@ bool judgeEnd(GradedTest& graded, const Ended& ended, const RunRecord& record) {
         return false;
     }
     const std::string& end = record.endedBy;
-    if (end == "cpu-time" || end == "time-out") {
+    if (end == kit::EndedByCpuTime || end == kit::EndedByTimeOut) {
         endedAs(graded, Verdict::TimeLimit, PVerdict::TimeLimit);
-    } else if (end == "memory") {
+    } else if (end == kit::EndedByMemory) {
         endedAs(graded, Verdict::MemoryLimit, PVerdict::MemoryLimit);
-    } else if (end == "output") {
+    } else if (end == kit::EndedByOutput) {
         endedAs(graded, Verdict::OutputLimit, PVerdict::OutputLimit);
-    } else if (end == "processes" || end == "file-size" || end == "open-files" || end == "private-directory") {
+    } else if (end == kit::EndedByProcesses || end == kit::EndedByFileSize || end == kit::EndedByPrivateDirectory) {
         endedAs(graded, Verdict::RunTimeError, PVerdict::RunTimeError, "limit reached: " + end);
-    } else if (end == "itself" && record.exitSignal != 0) {
+    } else if (end == kit::EndedByItself && record.exitSignal != 0) {
         endedAs(graded, Verdict::RunTimeError, PVerdict::RunTimeError, "ended by signal " + number(record.exitSignal));
-    } else if (end == "itself" && record.exitStatus != 0) {
+    } else if (end == kit::EndedByItself && record.exitStatus != 0) {
         endedAs(graded, Verdict::RunTimeError, PVerdict::RunTimeError, "exit status " + number(record.exitStatus));
-    } else if (end == "itself") {
+    } else if (end == kit::EndedByItself) {
         return true;
     } else {
         kitFailed(graded, "runner s-a oprit cu un sfarsit necunoscut (" + end + ")");

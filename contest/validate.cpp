@@ -124,7 +124,7 @@ Validation validateByProgram(const ValidatorRun& how, const kitpackage::TestCase
     validation.multiplierText = feedbackFile(feedback, "score_multiplier.txt");
     validation.judgeMessage = safeMessage(feedbackFile(feedback, "judgemessage.txt").value_or(""));
     validation.teamMessage = safeMessage(feedbackFile(feedback, "teammessage.txt").value_or(""));
-    bool ownExit = record.endedBy == "itself" && record.exitSignal == 0;
+    bool ownExit = record.endedBy == kit::EndedByItself && record.exitSignal == 0;
     if (record.endedBy == kit::EndedByNotStarted) {
         validation.judgeError = "validatorul nu a putut fi pornit (eroarea " + number(ended.exitStatus) + ")";
     } else if (ownExit && record.exitStatus == ValidatorAccepted) {
