@@ -14,4 +14,10 @@ inline constexpr long TimeLimitMs = TimeLimitTicks * 65536L * 1000 / 1193182;
 inline constexpr uint64_t DefaultMemoryMib = 256;
 inline constexpr const char* MemoryMibSetting = "KIT_MEMORY_MIB";
 
+// The most a run may be given: the bounds of KIT_MEMORY_MIB, and of a stream run's KIT_CPU_MS and
+// KIT_OUTPUT_MIB (a package asking for more is refused before anything runs).
+inline constexpr int64_t MostMemoryMib = 1 << 20;
+inline constexpr int64_t MostCpuMs = 3'600'000;
+inline constexpr int64_t MostOutputMib = 1 << 16;
+
 }  // namespace kit

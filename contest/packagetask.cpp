@@ -1,6 +1,8 @@
 #include "packagetask.h"
 
 #include "numbers.h"
+#include "refusal.h"
+#include "runlimits.h"
 #include "stop.h"
 
 // The package library's six decimals (contest/scores.h is the kit checkers' score lines).
@@ -27,6 +29,24 @@ long settingOf(const char* name, long fallback) {
     std::optional<int32_t> value = kit::parseInteger(text);
     if (!value || *value < 1) kit::refuseUsage(std::string("Valoare nepermisa pentru ") + name + ": \"" + text + "\"");
     return *value;
+}
+
+// The limits a run of the box can be given at most (runlimits.h): a package asking for more is
+// refused, naming the key.
+void checkRunLimits(const PackageTask& package, const std::string& folder) {
+    const kitpackage::Limits& limits = package.config.limits;
+    std::string file = folder + "/" + PackageConfigFile;
+    auto most = [&](const char* key, bool over, const std::string& bound) {
+        if (over) throw kitpackage::PackageRefusal(file, key, "cere mai mult decat da trusa unei rulari (" + bound + ")");
+    };
+    most("limits.time_limit", cpuLimitMs(package) > kit::MostCpuMs, kit::formatInteger(kit::MostCpuMs / 1000) + " s");
+    most("limits.validation_time", limits.validationSeconds * 1000 > kit::MostCpuMs,
+         kit::formatInteger(kit::MostCpuMs / 1000) + " s");
+    most("limits.memory", limits.memoryMiB > kit::MostMemoryMib, kit::formatInteger(kit::MostMemoryMib) + " MiB");
+    most("limits.validation_memory", limits.validationMiB > kit::MostMemoryMib, kit::formatInteger(kit::MostMemoryMib) + " MiB");
+    most("limits.output", limits.outputMiB > kit::MostOutputMib, kit::formatInteger(kit::MostOutputMib) + " MiB");
+    most("limits.validation_output", limits.validationOutputMiB > kit::MostOutputMib,
+         kit::formatInteger(kit::MostOutputMib) + " MiB");
 }
 
 }  // namespace
@@ -64,6 +84,7 @@ std::shared_ptr<const PackageTask> readPackageTask(const std::string& folder, co
     package->config = kitpackage::readPackageConfig(folder, folder, limits);
     package->data = kitpackage::readTestData(folder, folder, package->config);
     package->customValidator = isDirectoryAt(folder + "/output_validator");
+    checkRunLimits(*package, folder);
     return package;
 }
 

@@ -37,7 +37,8 @@ kitpackage::KitLimits packageKitLimits(const CompileLimits& compile);
 // beside them is unpacked elsewhere first and joins them (readContest's unpacked).
 std::vector<std::string> packageFolders(const std::string& contestFolder);
 
-// The package in the folder; a kitpackage::PackageRefusal when the kit will not grade it.
+// The package in the folder; a kitpackage::PackageRefusal when the kit will not grade it, a
+// limit above what a run of the box can be given (runlimits.h) included.
 std::shared_ptr<const PackageTask> readPackageTask(const std::string& folder, const kitpackage::KitLimits& limits);
 
 // The CPU time limit of a test, in milliseconds: time_limit exactly, rounded up.

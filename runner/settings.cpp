@@ -113,9 +113,9 @@ StreamSettings streamSettings() {
     stream.output = pathOf("KIT_RUN_OUTPUT");
     if (stream.output.empty()) kit::refuseUsage("Lipseste KIT_RUN_OUTPUT pentru rularea cu intrare standard");
     if (std::getenv("KIT_CPU_MS") == nullptr) kit::refuseUsage("Lipseste KIT_CPU_MS pentru rularea cu intrare standard");
-    stream.cpuMs = numberOf("KIT_CPU_MS", 0, 1, 3'600'000);
-    stream.wallMs = numberOf("KIT_WALL_MS", 2 * stream.cpuMs + 1000, 1, 2 * 3'600'000 + 1000);
-    stream.outputBytes = mebibytes("KIT_OUTPUT_MIB", stream.outputBytes, 1 << 16);
+    stream.cpuMs = numberOf("KIT_CPU_MS", 0, 1, kit::MostCpuMs);
+    stream.wallMs = numberOf("KIT_WALL_MS", 2 * stream.cpuMs + 1000, 1, 2 * kit::MostCpuMs + 1000);
+    stream.outputBytes = mebibytes("KIT_OUTPUT_MIB", stream.outputBytes, kit::MostOutputMib);
     stream.files = pathOf("KIT_RUN_FILES");
     if (!stream.files.empty() && !isFolder(stream.files)) {
         kit::refuseUsage("KIT_RUN_FILES nu numeste un director: \"" + stream.files + "\"");
@@ -150,7 +150,7 @@ Settings settingsFromEnvironment() {
     Settings settings;
     settings.task = taskOf("KIT_TASK");
     Limits& limits = settings.limits;
-    limits.memoryBytes = mebibytes(kit::MemoryMibSetting, limits.memoryBytes, 1 << 20);
+    limits.memoryBytes = mebibytes(kit::MemoryMibSetting, limits.memoryBytes, kit::MostMemoryMib);
     limits.processes = static_cast<int>(numberOf("KIT_PROCESSES", limits.processes, 1, 1 << 20));
     limits.fileSizeBytes = mebibytes("KIT_FILE_SIZE_MIB", limits.fileSizeBytes, 1 << 20);
     limits.privateBytes = mebibytes("KIT_PRIVATE_MIB", limits.privateBytes, 1 << 20);

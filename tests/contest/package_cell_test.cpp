@@ -6,6 +6,7 @@
 #include "grading.h"
 #include "packagecell.h"
 #include "package_fixture.h"
+#include "refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,39 @@ TEST(PackageLayout, RefusesAPackageNameTheFormatDoesNotTakeAndTwoTasksOfOneName)
         contest::Contest read = contest::readContest(contest.string(), {}, problem);
         EXPECT_NE(problem.find(said), std::string::npos) << problem;
         EXPECT_TRUE(read.tasks.empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PackageLimits, RefusesALimitAboveWhatARunOfTheBoxCanBeGiven) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"{time_limit: 3600.001}", "limits.time_limit: cere mai mult decat da trusa unei rulari (3600 s)"},
+        {"{time_limit: 1, validation_time: 3601}", "limits.validation_time: cere mai mult"},
+        {"{time_limit: 1, memory: 1048577}", "limits.memory: cere mai mult decat da trusa unei rulari (1048576 MiB)"},
+        {"{time_limit: 1, validation_memory: 1048577}", "limits.validation_memory: cere mai mult"},
+        {"{time_limit: 1, output: 65537}", "limits.output: cere mai mult decat da trusa unei rulari (65536 MiB)"},
+        {"{time_limit: 1, validation_output: 65537}", "limits.validation_output: cere mai mult"},
+        {"{time_limit: 3600, memory: 1048576, output: 65536}", ""},
+    };
+    for (const auto& [limits, said] : rows) {
+        SCOPED_TRACE(limits);
+        testsupport::ScratchDirectory scratch{"kit-package-limits"};
+        kitpackage::fixture::write(scratch.path(), {{"problem.yaml", std::string("problem_format_version: 2025-09\nname: t\nlimits: ") + limits + "\n"},
+                                                    {"data/secret/1.in", "1\n"}, {"data/secret/1.ans", "1\n"}});
+        std::string refusal;
+        try {
+            contest::readPackageTask(scratch.path().string(), {});
+        } catch (const kitpackage::PackageRefusal& error) {
+            refusal = error.what();
+        }
+        if (std::string(said).empty()) {
+            EXPECT_EQ(refusal, "");
+        } else {
+            EXPECT_NE(refusal.find(std::string("problem.yaml: ") + said), std::string::npos) << refusal;
+        }
     }
 }
 
