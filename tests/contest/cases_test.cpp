@@ -9,8 +9,7 @@
 // standard error holds, "{contest}" standing for the contest folder's path) and
 // compare/results.csv (another grading's results, which --compare finds the same), scores.txt (a
 // package's case scores and task score, below). A package case (a task folder holding
-// problem.yaml) runs on the kit's runner when it has the stream run, else on its stand-in
-// (contest_cases.h); a package's test in expected.txt is its place in running order. A case whose
+// problem.yaml) has in expected.txt, as a test, each case's place in running order. A case whose
 // expected.txt is empty and whose status is not 0 is a refused contest: no results.csv. The
 // contest and results folders have a blank in their paths, as every program path then has. Every
 // case also checks that the page names the contest's folder and that every cell's checker is a
@@ -122,11 +121,7 @@ TEST_P(ContestCase, GradesEveryRunAsExpected) {
     std::vector<std::string> args = {contest.string(), "-o", results.string()};
     for (const auto& extra : linesOf(source / "args.txt")) args.push_back(extra);
 
-    // A package's tests go through the runner's stream run; where the runner has none yet, through
-    // its stand-in, which runs the cases' plain scripts and only says how the others would end.
-    std::string gradeProgram = GradeContest;
-    if (holdsPackage(contest) && !runnerHasStreamRun()) gradeProgram = (kitWithStreamDouble(scratch.path()) / "grade-contest").string();
-    testsupport::ProgramRun run = testsupport::runProgram(gradeProgram, args, scratch.path());
+    testsupport::ProgramRun run = gradeContest(args, scratch.path());
 
     auto status = linesOf(source / "status.txt");
     int expectedStatus = status.empty() ? 0 : std::stoi(status[0]);

@@ -1,7 +1,6 @@
 #include "contest_cases.h"
 
 #include "escape.h"
-#include "kittasks.h"
 #include "standings.h"
 
 #include <fstream>
@@ -94,39 +93,6 @@ bool gradedWhole(int status, const fs::path& results) {
 
 testsupport::ProgramRun gradeContest(const std::vector<std::string>& args, const fs::path& directory) {
     return testsupport::runProgram(GradeContest, args, directory);
-}
-
-bool holdsPackage(const fs::path& contest) {
-    for (const auto& entry : fs::directory_iterator(contest)) {
-        if (entry.is_directory() && fs::is_regular_file(entry.path() / "problem.yaml")) return true;
-    }
-    return false;
-}
-
-bool runnerHasStreamRun() {
-    static const bool has = [] {
-        testsupport::ScratchDirectory scratch{"kit-stream-probe"};
-        fs::path input = scratch.path() / "input", output = scratch.path() / "output", record = scratch.path() / "record";
-        testsupport::writeFile(input, "");
-        testsupport::RunOptions options;
-        options.environment = {"KIT_RUN_INPUT=" + input.string(), "KIT_RUN_OUTPUT=" + output.string(),
-                               "KIT_CPU_MS=1000", "KIT_RUN_RECORD=" + record.string(), "KIT_COMPILE_SOURCE="};
-        testsupport::ProgramRun run = testsupport::runProgram(BinDir + "/runner", {"/bin/true"}, scratch.path(), options);
-        return run.status == 0 && fs::exists(output) && fs::exists(record) &&
-               testsupport::readWhole(record).find("ended-by: itself") != std::string::npos;
-    }();
-    return has;
-}
-
-fs::path kitWithStreamDouble(const fs::path& scratch) {
-    fs::path kit = scratch / "kit";
-    fs::create_directories(kit);
-    fs::copy_file(GradeContest, kit / "grade-contest");
-    fs::copy_file(BinDir + "/grade-job", kit / "grade-job");
-    fs::create_symlink(std::string(KIT_CONTEST_HELPERS_DIR) + "/stream_double", kit / "runner");
-    fs::create_symlink(BinDir + "/kit-probe", kit / "kit-probe");
-    for (const kit::KitTask& task : kit::KitTasks) fs::create_symlink(BinDir + "/" + std::string(task.checker), kit / task.checker);
-    return kit;
 }
 
 }  // namespace contesttest

@@ -47,19 +47,4 @@ bool gradedWhole(int status, const fs::path& results);
 
 testsupport::ProgramRun gradeContest(const std::vector<std::string>& args, const fs::path& directory);
 
-// Whether a task folder of the contest is a problem package (holds problem.yaml).
-bool holdsPackage(const fs::path& contest);
-
-// Whether the kit's runner has the stream run that a package's tests go through: a run of
-// /bin/true with KIT_RUN_INPUT set brings back its (empty) output and a record that it ended by
-// itself.
-bool runnerHasStreamRun();
-
-// A folder of the kit's programs in which the runner is the stand-in for the stream run
-// (helpers/stream_double.cpp): grade-contest and grade-job (copies, since they find their runner
-// beside their own files), kit-probe and the kit's checkers beside them; the stand-in hands every
-// run that is not a stream run (a kit task's test, a compile) to the kit's runner. Made under
-// scratch.
-fs::path kitWithStreamDouble(const fs::path& scratch);
-
 }  // namespace contesttest

@@ -134,9 +134,8 @@ TEST(KitFailureHere, ABoxThatCannotBeBuiltStopsTheGradingWith71) {
 
 namespace {
 
-// The same for a package's task: its cases go through the runner's stream run (or its stand-in,
-// contest_cases.h), the box is tried on the package's first case, and a compile the kit failed on
-// is done again alone.
+// The same for a package's task: its cases go through the runner's stream run, the box is tried
+// on the package's first case, and a compile the kit failed on is done again alone.
 struct PackageKitCase {
     std::string name;
     bool probeFails;
@@ -185,9 +184,8 @@ TEST_P(PackageKitFailure, IsTheKitsNeverTheContestants) {
     writeFile(root / "contest/suma/data/secret/1.ans", "3\n");
     if (c.source) addContestants(root / "contest", {{"Ana", "suma.cpp", "source:tests/contest/sources/sum_stdin.cpp"}});
     else addContestants(root / "contest", {{"Ana", "suma", "script:#!/bin/sh\\nread a b\\necho $((a + b))\\n"}});
-    std::string real = runnerHasStreamRun() ? BinDir + "/runner" : std::string(KIT_CONTEST_HELPERS_DIR) + "/stream_double";
     testsupport::RunOptions options;
-    options.environment = {"REAL_RUNNER=" + real, "RUN_COUNT=" + (root / "count").string()};
+    options.environment = {"REAL_RUNNER=" + BinDir + "/runner", "RUN_COUNT=" + (root / "count").string()};
 
     testsupport::ProgramRun run = testsupport::runProgram((root / "bin/grade-contest").string(),
                                                           {"contest", "-o", "out", "-j", "1"}, root, options);

@@ -147,7 +147,6 @@ TEST(PackageGradeJob, ShowsEachCaseAndTheTotal) {
     writeFile(scratch.path() / "prog", "#!/bin/sh\nread a b\nif [ $a = 1 ]; then echo $((a + b)); else echo 5; fi\n");
     fs::permissions(scratch.path() / "prog", fs::perms::owner_all);
     std::string gradeJob = contesttest::BinDir + "/grade-job";
-    if (!contesttest::runnerHasStreamRun()) gradeJob = (contesttest::kitWithStreamDouble(scratch.path()) / "grade-job").string();
 
     testsupport::ProgramRun run = testsupport::runProgram(gradeJob, {"-d", "cell", "prog", "suma", "Ana"}, scratch.path());
 
@@ -174,7 +173,6 @@ protected:
                                                        {"data/secret/g2/b.in", "4\n"}, {"data/secret/g2/b.ans", "8\n"}});
         contesttest::addContestants(contest, {{"Ana", "dublu", "script:#!/bin/sh\\nread n\\necho $((2 * n))\\n"},
                                               {"Bogdan", "dublu", "script:#!/bin/sh\\nread n\\necho 6\\n"}});
-        if (!contesttest::runnerHasStreamRun()) gradeContest = (contesttest::kitWithStreamDouble(root) / "grade-contest").string();
     }
     testsupport::ProgramRun grade(const std::vector<std::string>& args) { return testsupport::runProgram(gradeContest, args, root); }
     std::string cellScore(const std::string& results, const std::string& name) {
