@@ -53,7 +53,8 @@ std::vector<std::string> settingsOf(const CompileJob& job, bool bringsProgram) {
         "KIT_MEMORY_MIB=" + number(l.memoryMib),
         "KIT_PROCESSES=" + number(l.processes),
         "KIT_FILE_SIZE_MIB=" + number(l.programMib + 1),
-        "KIT_PRIVATE_MIB=" + number(4L * l.programMib),
+        "KIT_PRIVATE_MIB=" + number(4L * l.programMib + (job.besideBytes >> 20) + 1),
+        "KIT_COMPILE_FILES=" + (job.besideSource.empty() ? std::string() : absolute(job.besideSource)),
         "KIT_RUN_RECORD=",
         "KIT_COMPILE_MESSAGES=" + absolute(messagesPath(job)),
     };

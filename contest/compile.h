@@ -38,6 +38,8 @@ struct CompileJob {
     std::string directory;  // where "<task>.exe" goes; the runner runs there
     int cpu = -1;
     CompileLimits limits;
+    std::string besideSource;  // a folder copied beside the source (a package's included files); "" for none
+    long besideBytes = 0;      // the size of its files, which the box's space must hold too
 };
 
 struct Compiled {

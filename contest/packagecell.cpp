@@ -11,11 +11,53 @@
 #include "../package/scores.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 namespace contest {
 
 namespace {
+
+std::string formatCode(const std::string& kitName) {
+    if (kitName == "c++") return "cpp";
+    if (kitName == "python") return "python3";
+    return kitName;
+}
+
+// The package's files included with a source in this language: include/<language>/ where it is
+// there and not empty, else include/default/; "" for none (and for a program handed in built).
+std::string includedFolder(const PackageTask& package, const CellJob& job) {
+    if (job.language == nullptr || job.program.empty()) return {};
+    for (const std::string& name : {formatCode(job.language->name), std::string("default")}) {
+        std::string folder = package.root + "/include/" + name;
+        if (isDirectory(folder) && !isEmptyDirectory(folder)) return folder;
+    }
+    return {};
+}
+
+long filesSize(const std::string& folder) {
+    long bytes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) bytes += static_cast<long>(entry.file_size());
+    }
+    return bytes;
+}
+
+// What a case's run gets in its working directory: an interpreted source's included files, with
+// the case's own files over them; "" for nothing. Made afresh in the cell's directory when both are
+// there.
+std::string runFilesOf(const CellJob& job, const kitpackage::TestCase& test) {
+    std::string included = job.language != nullptr && job.language->interpreted() ? includedFolder(*job.package, job)
+                                                                                   : std::string();
+    if (included.empty()) return test.files ? test.files->string() : std::string();
+    if (!test.files) return included;
+    std::string both = job.directory + "/run-files";
+    removeAll(both);
+    namespace fs = std::filesystem;
+    fs::copy(included, both, fs::copy_options::recursive);
+    fs::copy(*test.files, both, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    return both;
+}
 
 using PVerdict = kitpackage::Verdict;
 
@@ -80,6 +122,8 @@ Compiled compilePackageSource(const KitPrograms& kit, const CellJob& job) {
     compile.directory = job.directory;
     compile.cpu = job.cpu;
     compile.limits = job.compileLimits;
+    compile.besideSource = job.language->interpreted() ? std::string() : includedFolder(package, job);
+    if (!compile.besideSource.empty()) compile.besideBytes = filesSize(compile.besideSource);
     compile.limits.seconds = static_cast<int>(std::min<long>(compile.limits.seconds, package.config.limits.compilationSeconds));
     compile.limits.memoryMib = static_cast<int>(std::min<long>(compile.limits.memoryMib, package.config.limits.compilationMiB));
     return compileSource(compile);
@@ -121,7 +165,8 @@ std::vector<std::string> runSettings(const CellJob& job, const kitpackage::TestC
         "KIT_RUN_RECORD=" + job.recordPath,
         "KIT_COMPILE_SOURCE=",
     };
-    if (test.files) settings.push_back("KIT_RUN_FILES=" + absolute(test.files->string()));
+    std::string files = runFilesOf(job, test);
+    if (!files.empty()) settings.push_back("KIT_RUN_FILES=" + absolute(files));
     if (!config.allowFileWriting) settings.push_back("KIT_WORK_READ_ONLY=1");
     if (job.cpu >= 0) settings.push_back("KIT_CPU=" + number(job.cpu));
     return settings;
@@ -251,12 +296,6 @@ std::optional<kitpackage::CaseOutcome> outcomeOf(const GradedTest& graded) {
     if (!graded.package.run) return std::nullopt;
     return kitpackage::CaseOutcome{graded.package.verdict, graded.package.scoreText, graded.package.multiplierText,
                                    graded.package.judgeError};
-}
-
-std::string formatCode(const std::string& kitName) {
-    if (kitName == "c++") return "cpp";
-    if (kitName == "python") return "python3";
-    return kitName;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "packagetask.h"
 
+#include <filesystem>
+
 #include "numbers.h"
 #include "refusal.h"
 #include "runlimits.h"
@@ -78,12 +80,34 @@ std::vector<std::string> packageFolders(const std::string& contestFolder) {
     return names;
 }
 
+// The included files go into the box beside a source: plain files and folders only, so that no
+// link brings in a file from outside the package.
+void checkIncludedFiles(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::string include = folder + "/include";
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(include, error))) {
+        if (fs::is_symlink(fs::symlink_status(include, error))) {
+            throw kitpackage::PackageRefusal(include, "", "este o legatura; fisierele incluse trebuie sa fie in pachet");
+        }
+        return;
+    }
+    for (auto it = fs::recursive_directory_iterator(include); it != fs::recursive_directory_iterator(); ++it) {
+        fs::file_status status = it->symlink_status();
+        if (!fs::is_regular_file(status) && !fs::is_directory(status)) {
+            throw kitpackage::PackageRefusal(it->path().string(), "",
+                                             "nu este un fisier obisnuit sau un folder (legaturile nu se iau)");
+        }
+    }
+}
+
 std::shared_ptr<const PackageTask> readPackageTask(const std::string& folder, const kitpackage::KitLimits& limits) {
     auto package = std::make_shared<PackageTask>();
     package->root = folder;
     package->config = kitpackage::readPackageConfig(folder, folder, limits);
     package->data = kitpackage::readTestData(folder, folder, package->config);
     package->customValidator = isDirectoryAt(folder + "/output_validator");
+    checkIncludedFiles(folder);
     checkRunLimits(*package, folder);
     return package;
 }

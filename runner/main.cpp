@@ -391,8 +391,13 @@ int compileInBox(const Settings& settings, const kit::Arguments& args, BoxCpu& c
     if (args.count() == 0) kit::refuseUsage("Lipseste comanda de compilare");
     kit::ProgramFile compiler;
     if (int error = kit::openProgram(compilerPath(args.at(1)), compiler)) notStarted(settings, error, "none");
+    // Looked at before anything is built: a folder that is not plain files is refused first.
+    RunFiles besideSource = planRunFiles(settings.compile.files, false, "KIT_COMPILE_FILES");
     Prepared prepared(settings, compiler, cpu);
     RunPlace& place = prepared.place;
+    // A file of the folder named as the source takes the source's place.
+    copyRunFiles(settings.compile.files, besideSource, place.box.privateDirectory(), place.box.userIsBoxUser(),
+                 place.box.programUid(), place.box.programGid(), true);
     const std::string& confinement = prepared.confinement;
     ProgramOutput& output = prepared.output;
     const Lockdown& lockdown = prepared.lockdown;

@@ -90,6 +90,7 @@ CompileSettings compileSettings() {
     compile.seconds = static_cast<int>(numberOf("KIT_COMPILE_SECONDS", compile.seconds, 1, 3600));
     compile.programBytes = mebibytes("KIT_PROGRAM_MIB", compile.programBytes, 1 << 12);
     if (const char* messages = std::getenv("KIT_COMPILE_MESSAGES")) compile.messages = messages;
+    if (const char* files = std::getenv("KIT_COMPILE_FILES")) compile.files = files;
     return compile;
 }
 

@@ -29,6 +29,9 @@
 //   KIT_COMPILE_SECONDS  60        wall time of the compile
 //   KIT_PROGRAM_MIB      64        the largest program brought back
 //   KIT_COMPILE_MESSAGES (none)    a file that gets the compiler's kept messages, made safe, as shown
+//   KIT_COMPILE_FILES    (none)    a folder whose entries are copied beside the source (headers the
+//                                  source includes, a driver), after it: a file of the source's name
+//                                  takes its place; links and special files refused as in KIT_RUN_FILES
 // A compile takes the limits above as they are set; grade-contest sets its own.
 //
 // A stream run instead of a test, when KIT_RUN_INPUT is set: the runner's arguments are the
@@ -78,6 +81,7 @@ struct CompileSettings {
     int seconds = 60;
     uint64_t programBytes = 64ULL << 20;
     std::string messages;  // empty: none
+    std::string files;     // empty: none
     bool active() const { return !source.empty(); }
 };
 

@@ -64,14 +64,16 @@ private:
     bool active_;
 };
 
-[[noreturn]] void refuseRunFile(const std::string& path) {
-    kit::refuseUsage("KIT_RUN_FILES contine o legatura sau un fisier special: \"" + path + "\"");
+[[noreturn]] void refuseRunFile(const RunFiles& files, const std::string& path) {
+    kit::refuseUsage(std::string(files.setting) + " contine o legatura sau un fisier special: \"" + path + "\"");
 }
 
 void planFolder(const std::string& root, const std::string& relative, RunFiles& files) {
     std::string here = relative.empty() ? root : root + "/" + relative;
     DIR* folder = ::opendir(here.c_str());
-    if (folder == nullptr) kit::refuseUsage("Directorul \"" + here + "\" din KIT_RUN_FILES nu poate fi citit");
+    if (folder == nullptr) {
+        kit::refuseUsage("Directorul \"" + here + "\" din " + files.setting + " nu poate fi citit");
+    }
     std::vector<std::string> names;
     while (dirent* entry = ::readdir(folder)) {
         std::string name = entry->d_name;
@@ -82,7 +84,7 @@ void planFolder(const std::string& root, const std::string& relative, RunFiles& 
     for (const std::string& name : names) {
         std::string path = relative.empty() ? name : relative + "/" + name;
         struct stat st {};
-        if (::lstat((root + "/" + path).c_str(), &st) != 0) refuseRunFile(path);
+        if (::lstat((root + "/" + path).c_str(), &st) != 0) refuseRunFile(files, path);
         if (S_ISDIR(st.st_mode)) {
             files.entries.push_back({path, true});
             planFolder(root, path, files);
@@ -90,24 +92,25 @@ void planFolder(const std::string& root, const std::string& relative, RunFiles& 
             files.entries.push_back({path, false});
             files.bytes += pages(static_cast<uint64_t>(st.st_size));
         } else {
-            refuseRunFile(path);
+            refuseRunFile(files, path);
         }
     }
 }
 
-void copyRunFile(const std::string& source, const std::string& path, int directory, bool asBoxUser, uid_t uid,
+void copyRunFile(const RunFiles& files, const std::string& source, const std::string& path, int directory, bool overwrite, bool asBoxUser, uid_t uid,
                  gid_t gid) {
     int from = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (from < 0) kitFailed(CopyingTheFiles, errno);
     struct stat st {};
     if (::fstat(from, &st) != 0) kitFailed(CopyingTheFiles, errno);
     // Changed since it was looked at: the jury's folder is not what it was.
-    if (!S_ISREG(st.st_mode)) refuseRunFile(path);
+    if (!S_ISREG(st.st_mode)) refuseRunFile(files, path);
     mode_t mode = (st.st_mode & S_IXUSR) != 0 ? 0755 : 0644;
     int to = -1;
     {
         AsBoxUser owner(asBoxUser, uid, gid);
-        to = ::openat(directory, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        int replacing = overwrite ? O_TRUNC : O_EXCL;
+        to = ::openat(directory, path.c_str(), O_WRONLY | O_CREAT | replacing | O_NOFOLLOW | O_CLOEXEC, mode);
     }
     uint64_t copied = 0;
     int err = to < 0 ? errno : copyAtMost(from, to, UINT64_MAX, copied);
@@ -171,8 +174,9 @@ void StreamInput::close() {
     fd_ = -1;
 }
 
-RunFiles planRunFiles(const std::string& folder, bool feedback) {
+RunFiles planRunFiles(const std::string& folder, bool feedback, const char* setting) {
     RunFiles files;
+    files.setting = setting;
     if (!folder.empty()) planFolder(folder, "", files);
     for (const RunEntry& entry : files.entries) {
         if (feedback && entry.path == "feedback") {
@@ -183,14 +187,16 @@ RunFiles planRunFiles(const std::string& folder, bool feedback) {
 }
 
 void copyRunFiles(const std::string& folder, const RunFiles& files, int directory, bool asBoxUser, uid_t uid,
-                  gid_t gid) {
+                  gid_t gid, bool overwrite) {
     for (const RunEntry& entry : files.entries) {
         if (!entry.folder) {
-            copyRunFile(folder + "/" + entry.path, entry.path, directory, asBoxUser, uid, gid);
+            copyRunFile(files, folder + "/" + entry.path, entry.path, directory, overwrite, asBoxUser, uid, gid);
             continue;
         }
         AsBoxUser owner(asBoxUser, uid, gid);
-        if (::mkdirat(directory, entry.path.c_str(), 0755) != 0) kitFailed(CopyingTheFiles, errno);
+        if (::mkdirat(directory, entry.path.c_str(), 0755) != 0 && !(overwrite && errno == EEXIST)) {
+            kitFailed(CopyingTheFiles, errno);
+        }
     }
 }
 

@@ -56,11 +56,15 @@ struct RunEntry {
 struct RunFiles {
     std::vector<RunEntry> entries;
     uint64_t bytes = 0;  // their files' sizes, each rounded up to whole pages
+    const char* setting = "KIT_RUN_FILES";  // the setting that named the folder, as a refusal names it
 };
-// Empty folder name: none. With a feedback folder, an entry "feedback" is refused as well.
-RunFiles planRunFiles(const std::string& folder, bool feedback);
+// Empty folder name: none. With a feedback folder, an entry "feedback" is refused as well. A link
+// or a special file anywhere in the folder is refused (exit status 64), naming the setting.
+RunFiles planRunFiles(const std::string& folder, bool feedback, const char* setting = "KIT_RUN_FILES");
+// Each file made anew; with overwrite, a file of the same name already there (a compile's source)
+// is replaced, and a folder already there is kept.
 void copyRunFiles(const std::string& folder, const RunFiles& files, int directory, bool asBoxUser, uid_t uid,
-                  gid_t gid);
+                  gid_t gid, bool overwrite = false);
 
 // The box's space for a stream run: the output bound, beside the jury's files, the program's
 // file (where it is copied into the box) and the small files of the box itself.

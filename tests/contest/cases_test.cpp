@@ -116,7 +116,8 @@ protected:
 };
 
 TEST_P(ContestCase, GradesEveryRunAsExpected) {
-    fs::copy(source / "contest", contest, fs::copy_options::recursive);
+    // Links stay links: a case may hold one to show how it is refused.
+    fs::copy(source / "contest", contest, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     addContestants(contest, readEntries(source / "contestants.txt"));
     std::vector<std::string> args = {contest.string(), "-o", results.string()};
     for (const auto& extra : linesOf(source / "args.txt")) args.push_back(extra);
