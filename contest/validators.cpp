@@ -54,6 +54,7 @@ SourceKind kindOf(const std::string& name) {
 struct FolderView {
     std::vector<std::string> c, cpp, python, other;  // the sources at the folder's top, by kind
     bool scripts = false;                             // build or run is there
+    size_t entries = 0;                               // every entry the format takes
     bool mainModule = false;                          // __main__.py is there
 };
 
@@ -64,6 +65,7 @@ FolderView viewOf(const fs::path& folder) {
     std::sort(names.begin(), names.end());
     for (const auto& name : names) {
         if (!kitpackage::isPackageName(name)) continue;
+        ++view.entries;
         std::error_code error;
         bool file = fs::is_regular_file(folder / name, error);
         if (name == "build" || name == "run") view.scripts = true;
@@ -100,9 +102,9 @@ ValidatorForm formOf(const FolderView& view, std::string& why) {
     } else if (python) {
         why = "mai multe fisiere Python si niciun __main__.py: nu se stie care este validatorul";
     } else if (!view.cpp.empty()) {
-        return view.cpp.size() == 1 ? ValidatorForm::CppFile : ValidatorForm::CSources;
+        return view.entries == 1 ? ValidatorForm::CppFile : ValidatorForm::CSources;
     } else if (!view.c.empty()) {
-        return view.c.size() == 1 ? ValidatorForm::CFile : ValidatorForm::CSources;
+        return view.entries == 1 ? ValidatorForm::CFile : ValidatorForm::CSources;
     } else {
         why = "nu tine niciun program: nici build sau run, nici surse C, C++ sau Python";
     }
@@ -332,6 +334,7 @@ OutputValidator prepareOutputValidator(const fs::path& packageRoot, const std::s
         else validator.program = program;
         return validator;
     }
+    makeDirectory(buildFolder + "/source");
     why = copyPackageTree(folder, fs::path(buildFolder) / "source" / ProgramCopy, packageRoot);
     if (!why.empty()) {
         validator.refusal = shown + ": " + why;

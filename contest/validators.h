@@ -10,13 +10,13 @@
 //                      (as a tar archive, unpacked by archives.h's rules: no links) and goes into
 //                      the validator's working directory as "output_validator/"; the program is a
 //                      "#!/bin/sh" line that starts "./output_validator/run" with the arguments.
-//   one C or C++ file  compiled in the box by the runner's compile mode, as a contestant's source
-//                      (compile.h), by the contest's c or c++ language (languages.h): .c is C;
-//                      .cpp, .cc, .cxx and .c++ are C++.
-//   several C or C++ files  compiled together in the box (a stream run of the folder's copy), by
-//                      the language's compile command with every source in place of SRC; headers
-//                      and other files beside them are there to include. C and C++ sources
-//                      together are refused.
+//   one C or C++ file, alone in the folder  compiled in the box by the runner's compile mode, as
+//                      a contestant's source (compile.h), by the contest's c or c++ language
+//                      (languages.h): .c is C; .cpp, .cc, .cxx, .c++ and .C are C++.
+//   C or C++ files with others beside them  compiled together in the box (a stream run of the
+//                      folder's copy), by the language's compile command with every source of
+//                      the folder's top in place of SRC; headers and any other files there to
+//                      include. C and C++ sources together are refused.
 //   one Python file    checked in the box (the python language's compile command), then the
 //                      source behind the python language's "#!" line is the program.
 //   Python files with __main__.py  made into one program in the box: python3 -m zipapp of the

@@ -1,0 +1,276 @@
+// A package's own output validator in each form the format gives, built in the box from a tiny
+// validator of the test's (the team's first number against the answer's: 42 when equal, 43 when
+// not, and a judge message naming its language and how many arguments it got past the three),
+// then run on a case; and every folder the kit takes no program from, refused in one line.
+#include "validators.h"
+
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using testsupport::readWhole;
+using testsupport::ScratchDirectory;
+using testsupport::writeFile;
+
+namespace {
+
+const std::string Runner = std::string(KIT_BIN_DIR) + "/runner";
+
+const char* const CValidator = R"(#include <stdio.h>
+int main(int argc, char** argv) {
+    long team = 0, want = 0;
+    FILE* answer = fopen(argv[2], "r");
+    if (answer == NULL || fscanf(answer, "%ld", &want) != 1) return 1;
+    char path[4096];
+    snprintf(path, sizeof path, "%sjudgemessage.txt", argv[3]);
+    FILE* message = fopen(path, "w");
+    if (message == NULL) return 1;
+    fprintf(message, "c %d\n", argc - 4);
+    fclose(message);
+    return scanf("%ld", &team) == 1 && team == want ? 42 : 43;
+}
+)";
+
+const char* const CppHeader = "#pragma once\nbool same(long team, long want);\n";
+const char* const CppCompare = "#include \"compare.h\"\nbool same(long team, long want) { return team == want; }\n";
+const char* const CppMain = R"(#include "compare.h"
+#include <fstream>
+#include <iostream>
+#include <string>
+int main(int argc, char** argv) {
+    long team = 0, want = 0;
+    std::ifstream answer(argv[2]);
+    if (!(answer >> want)) return 1;
+    std::ofstream(std::string(argv[3]) + "judgemessage.txt") << "c++ " << argc - 4 << "\n";
+    return (std::cin >> team) && same(team, want) ? 42 : 43;
+}
+)";
+
+const std::string PythonCompare = "def same(team, want):\n    return team == want\n";
+
+// The C++ validator in one file: the comparison in place of its header.
+std::string loneCpp() {
+    std::string text = CppMain;
+    text.replace(text.find("#include \"compare.h\"\n"), 21, "bool same(long team, long want) { return team == want; }\n");
+    return text;
+}
+std::string pythonMain(const std::string& import, const std::string& word) {
+    return import + R"(import sys
+want = int(open(sys.argv[2]).read().split()[0])
+with open(sys.argv[3] + "judgemessage.txt", "w") as message:
+    message.write(")" + word + R"( %d\n" % (len(sys.argv) - 4))
+words = sys.stdin.read().split()
+sys.exit(42 if words and same(int(words[0]), want) else 43)
+)";
+}
+
+// A package with the validator's files (path below output_validator/, contents, runnable).
+struct File {
+    std::string path;
+    std::string contents;
+    bool runnable = false;
+};
+
+void writePackage(const fs::path& root, const std::vector<File>& files) {
+    writeFile(root / "problem.yaml", "problem_format_version: 2025-09\nname: Suma\n");
+    fs::create_directories(root / "output_validator");
+    for (const auto& file : files) {
+        writeFile(root / "output_validator" / file.path, file.contents);
+        if (file.runnable) fs::permissions(root / "output_validator" / file.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    }
+}
+
+contest::OutputValidator prepare(const fs::path& root, const fs::path& build) {
+    return contest::prepareOutputValidator(root, "pachet", Runner, build.string(), contest::builtInLanguages(),
+                                           contest::CompileLimits{}, -1);
+}
+
+struct Refused {
+    const char* name;
+    std::vector<File> files;
+    const char* said;
+};
+
+const std::vector<Refused>& refusedRows() {
+    static const std::vector<Refused> rows = {
+        {"Empty", {}, "pachet/output_validator: nu tine niciun program"},
+        {"OnlyIgnoredNames", {{".validator.cpp", CppMain}, {"-x.py", "x"}}, "pachet/output_validator: nu tine niciun program"},
+        {"OnlyHeadersAndText", {{"compare.h", CppHeader}, {"README", "x"}}, "nu tine niciun program"},
+        {"JavaFile", {{"Validator.java", "class Validator {}"}}, "Validator.java este intr-un limbaj pe care trusa nu il ia"},
+        {"JavaBesideCpp", {{"Validator.java", "class Validator {}"}, {"v.cpp", CppMain}}, "Validator.java este intr-un limbaj"},
+        {"TwoPythonFilesWithoutMain", {{"a.py", PythonCompare}, {"b.py", PythonCompare}}, "mai multe fisiere Python si niciun __main__.py"},
+        {"PythonBesideCpp", {{"a.py", PythonCompare}, {"b.cpp", CppMain}}, "surse Python alaturi de surse C sau C++"},
+        {"CBesideCpp", {{"a.c", CValidator}, {"b.cpp", CppMain}}, "surse C alaturi de surse C++"},
+        {"CBesideUpperCaseC", {{"a.c", CValidator}, {"b.C", CppMain}}, "surse C alaturi de surse C++"},
+    };
+    return rows;
+}
+
+class RefusedValidator : public testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedValidator, InOneLineNamingTheFolder) {
+    ScratchDirectory scratch("kit-validator");
+    writePackage(scratch.path() / "p", GetParam().files);
+    contest::OutputValidator validator = prepare(scratch.path() / "p", scratch.path() / "build");
+    EXPECT_NE(validator.refusal.find(GetParam().said), std::string::npos) << validator.refusal;
+    EXPECT_EQ(validator.refusal.find('\n'), std::string::npos) << validator.refusal;
+    EXPECT_EQ(validator.program, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusedValidator, testing::ValuesIn(refusedRows()),
+                         [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+
+TEST(Validator, NoFolderIsTheDefault) {
+    ScratchDirectory scratch("kit-validator");
+    writeFile(scratch.path() / "p/problem.yaml", "problem_format_version: 2025-09\n");
+    contest::OutputValidator validator = prepare(scratch.path() / "p", scratch.path() / "build");
+    EXPECT_EQ(validator.form, contest::ValidatorForm::Default);
+    EXPECT_EQ(validator.refusal, "");
+    EXPECT_EQ(validator.program, "");
+    EXPECT_FALSE(fs::exists(scratch.path() / "build"));
+}
+
+TEST(Validator, AFileInPlaceOfTheFolderIsRefused) {
+    ScratchDirectory scratch("kit-validator");
+    writeFile(scratch.path() / "p/output_validator", "x");
+    contest::OutputValidator validator = prepare(scratch.path() / "p", scratch.path() / "build");
+    EXPECT_EQ(validator.refusal, "pachet/output_validator: nu este un dosar");
+}
+
+TEST(Validator, ALinkOutOfThePackageIsNotCopied) {
+    ScratchDirectory scratch("kit-validator");
+    writePackage(scratch.path() / "p", {{"main.cpp", CppMain}});
+    fs::create_symlink("/etc/passwd", scratch.path() / "p/output_validator/compare.cpp");
+    contest::OutputValidator validator = prepare(scratch.path() / "p", scratch.path() / "build");
+    EXPECT_NE(validator.refusal.find("compare.cpp: legatura care nu duce la un fisier al pachetului"), std::string::npos)
+        << validator.refusal;
+    EXPECT_FALSE(fs::exists(scratch.path() / "build/source/program/compare.cpp"));
+}
+
+// What a build in the box needs here.
+std::string noBuildHere() {
+    if (::geteuid() != 0 && !testsupport::userNamespacesAllowed()) return "no box here: neither root nor user namespaces";
+    for (const char* tool : {"/usr/bin/gcc", "/usr/bin/g++", "/usr/bin/python3"}) {
+        if (::access(tool, X_OK) != 0) return std::string("needs ") + tool;
+    }
+    return {};
+}
+
+// Whether the runner has the stream run that the folder forms are built by.
+bool runnerStreams() {
+    std::string text = readWhole(Runner);
+    return text.find("KIT_RUN_INPUT") != std::string::npos;
+}
+
+struct Built {
+    const char* name;
+    contest::ValidatorForm form;
+    std::vector<File> files;
+    const char* word;  // the judge message's first word
+    bool stream;       // built by a stream run (a folder form)
+};
+
+const std::vector<Built>& builtRows() {
+    using contest::ValidatorForm;
+    static const std::vector<Built> rows = {
+        {"CFile", ValidatorForm::CFile, {{"validator.c", CValidator}}, "c", false},
+        {"CppFile", ValidatorForm::CppFile, {{"validator.cc", loneCpp()}}, "c++", false},
+        {"PythonFile", ValidatorForm::PythonFile, {{"validator.py", PythonCompare + pythonMain("", "python")}}, "python", false},
+        {"CFileBesideAReadme", ValidatorForm::CSources, {{"validator.c", CValidator}, {"README", "how\n"}}, "c", true},
+        {"CppSources", ValidatorForm::CSources, {{"main.cpp", CppMain}, {"compare.cpp", CppCompare}, {"compare.h", CppHeader}}, "c++", true},
+        {"PythonFolder", ValidatorForm::PythonFolder,
+         {{"__init__.py", ""}, {"__main__.py", pythonMain("from compare import same\n", "zipapp")}, {"compare.py", PythonCompare}},
+         "zipapp", true},
+        {"BuildAndRun", ValidatorForm::Scripts,
+         {{"build", "#!/bin/sh\nc++ -O2 -o check main.cpp compare.cpp\n", true},
+          {"run", "#!/bin/sh\nexec \"$(dirname \"$0\")/check\" \"$@\"\n", true},
+          {"main.cpp", CppMain}, {"compare.cpp", CppCompare}, {"compare.h", CppHeader}},
+         "c++", true},
+        {"RunOnly", ValidatorForm::Scripts,
+         {{"run", "#!/bin/sh\nread team\nwant=$(cat \"$2\")\necho \"sh $(($# - 3))\" > \"$3/judgemessage.txt\"\n"
+                  "[ \"$team\" = \"$want\" ] && exit 42\nexit 43\n", true}},
+         "sh", true},
+    };
+    return rows;
+}
+
+class BuiltValidator : public testing::TestWithParam<Built> {};
+
+// The built program judged directly on a case, in a working directory as the stream run makes it.
+int judge(const contest::OutputValidator& validator, const fs::path& work, const std::string& team, std::string& message) {
+    fs::remove_all(work);
+    writeFile(work / "testcase.in", "1 2\n");
+    writeFile(work / "testcase.ans", "3\n");
+    fs::create_directories(work / "feedback");
+    contest::addValidatorFiles(validator, work.string());
+    writeFile(work.parent_path() / "team.out", team);
+    testsupport::RunOptions options;
+    options.input = work.parent_path() / "team.out";
+    testsupport::ProgramRun run =
+        testsupport::runProgram(validator.program, {"testcase.in", "testcase.ans", "feedback/", "extra"}, work, options);
+    message = readWhole(work / "feedback/judgemessage.txt");
+    return run.status;
+}
+
+TEST_P(BuiltValidator, IsBuiltOnceAndJudgesACase) {
+    const Built& row = GetParam();
+    if (std::string why = noBuildHere(); !why.empty()) GTEST_SKIP() << why;
+    if (row.stream && !runnerStreams()) GTEST_SKIP() << "the runner has no stream run yet, which builds the folder forms";
+    ScratchDirectory scratch("kit-validator");
+    writePackage(scratch.path() / "p", row.files);
+    contest::OutputValidator validator = prepare(scratch.path() / "p", scratch.path() / "build");
+    ASSERT_EQ(validator.refusal, "");
+    EXPECT_EQ(validator.form, row.form);
+    ASSERT_TRUE(fs::is_regular_file(validator.program)) << validator.program;
+    std::string message;
+    EXPECT_EQ(judge(validator, scratch.path() / "work", "3\n", message), 42);
+    EXPECT_EQ(message, std::string(row.word) + " 1\n");
+    EXPECT_EQ(judge(validator, scratch.path() / "work", "4\n", message), 43);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BuiltValidator, testing::ValuesIn(builtRows()),
+                         [](const testing::TestParamInfo<Built>& info) { return std::string(info.param.name); });
+
+struct Broken {
+    const char* name;
+    std::vector<File> files;
+    const char* said;
+    bool stream;
+};
+
+const std::vector<Broken>& brokenRows() {
+    static const std::vector<Broken> rows = {
+        {"CppDoesNotCompile", {{"validator.cpp", "int main() { return x; }\n"}}, "validator.cpp: nu se compileaza", false},
+        {"PythonSyntax", {{"validator.py", "def (:\n"}}, "validator.py: nu se compileaza", false},
+        {"SourcesDoNotLink", {{"a.cpp", CppMain}, {"compare.h", CppHeader}, {"b.cpp", "int unused;\n"}}, "constructia a esuat", true},
+        {"BuildFails", {{"build", "#!/bin/sh\necho nu merge >&2\nexit 3\n", true}, {"run", "#!/bin/sh\nexit 42\n", true}},
+         "build s-a oprit cu starea 3", true},
+        {"NoRunAfterBuild", {{"build", "#!/bin/sh\ntrue\n", true}}, "run lipseste sau nu poate fi rulat", true},
+        {"BuildLeavesALink", {{"build", "#!/bin/sh\nln -s /etc/passwd leak\n", true}, {"run", "#!/bin/sh\nexit 42\n", true}},
+         "leak: legatura simbolica", true},
+    };
+    return rows;
+}
+
+class BrokenValidator : public testing::TestWithParam<Broken> {};
+
+TEST_P(BrokenValidator, IsThePackagesFaultInOneLine) {
+    const Broken& row = GetParam();
+    if (std::string why = noBuildHere(); !why.empty()) GTEST_SKIP() << why;
+    if (row.stream && !runnerStreams()) GTEST_SKIP() << "the runner has no stream run yet, which builds the folder forms";
+    ScratchDirectory scratch("kit-validator");
+    writePackage(scratch.path() / "p", row.files);
+    contest::OutputValidator validator = prepare(scratch.path() / "p", scratch.path() / "build");
+    EXPECT_NE(validator.refusal.find(row.said), std::string::npos) << validator.refusal;
+    EXPECT_EQ(validator.refusal.find('\n'), std::string::npos) << validator.refusal;
+    EXPECT_EQ(validator.program, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BrokenValidator, testing::ValuesIn(brokenRows()),
+                         [](const testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });
+
+}  // namespace
