@@ -274,3 +274,48 @@ INSTANTIATE_TEST_SUITE_P(Forms, BrokenValidator, testing::ValuesIn(brokenRows())
                          [](const testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The example contest's package task: its validator built as grade-contest builds it, then on
+// the answer "12 5" (the sum, the largest) of a case, with and without the "partial" argument
+// that its scoring groups pass.
+TEST(ExampleValidator, GivesHalfOnlyWhenAskedAndOnlyForTheRightSum) {
+    if (std::string why = noBuildHere(); !why.empty()) GTEST_SKIP() << why;
+    ScratchDirectory scratch("kit-validator");
+    contest::OutputValidator validator =
+        prepare(fs::path(KIT_SOURCE_DIR) / "examples/contest/adunare", scratch.path() / "build");
+    ASSERT_EQ(validator.refusal, "");
+    ASSERT_EQ(validator.form, contest::ValidatorForm::CppFile);
+    struct Row {
+        const char* team;
+        bool partial;
+        int status;
+        const char* multiplier;  // "" for none
+    };
+    const Row rows[] = {
+        {"12\n5\n", false, 42, ""},   {"12\n5\n", true, 42, ""},    {"12 5", true, 42, ""},
+        {"12\n4\n", true, 42, "0.5\n"}, {"12\n4\n", false, 43, ""}, {"12\n", true, 42, "0.5\n"},
+        {"11\n5\n", true, 43, ""},    {"12\n5\n6\n", true, 43, ""}, {"012\n5\n", true, 43, ""},
+        {"", true, 43, ""},           {"12.0\n5\n", true, 43, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.team) + (row.partial ? " partial" : ""));
+        fs::path work = scratch.path() / "work";
+        fs::remove_all(work);
+        writeFile(work / "testcase.in", "5\n3 -1 4 1 5\n");
+        writeFile(work / "testcase.ans", "12\n5\n");
+        fs::create_directories(work / "feedback");
+        writeFile(scratch.path() / "team.out", row.team);
+        testsupport::RunOptions options;
+        options.input = scratch.path() / "team.out";
+        std::vector<std::string> args = {"testcase.in", "testcase.ans", "feedback/"};
+        if (row.partial) args.push_back("partial");
+        testsupport::ProgramRun run = testsupport::runProgram(validator.program, args, work, options);
+        EXPECT_EQ(run.status, row.status);
+        fs::path multiplier = work / "feedback/score_multiplier.txt";
+        EXPECT_EQ(fs::exists(multiplier) ? readWhole(multiplier) : std::string(), row.multiplier);
+    }
+}
+
+}  // namespace
