@@ -23,6 +23,10 @@ namespace contest {
 namespace {
 
 constexpr size_t ReadBlock = 64 * 1024;
+// The longest name of one part, and of a whole path below the folder: longer ones the system
+// would refuse to make, which would be the archive's fault and not the kit's.
+constexpr size_t LongestPart = 255;
+constexpr size_t LongestPath = 3072;
 
 uint64_t settingOf(const char* name, uint64_t fallback, int32_t high) {
     const char* text = std::getenv(name);
@@ -63,6 +67,10 @@ public:
         }
         std::vector<std::string> parts;
         if (!partsOf(path, parts)) return path + ": intrarea iese din dosar (cale absoluta sau ..)";
+        if (path.size() > LongestPath) return path.substr(0, 64) + "...: cale mai lunga de " + kit::formatInteger(LongestPath);
+        for (const auto& part : parts) {
+            if (part.size() > LongestPart) return path + ": un nume mai lung de " + kit::formatInteger(LongestPart);
+        }
         if (archive_entry_hardlink(entry) != nullptr) return path + ": legatura fizica (nu se accepta legaturi)";
         mode_t type = archive_entry_filetype(entry);
         if (type == AE_IFLNK || archive_entry_symlink(entry) != nullptr) {

@@ -7,7 +7,8 @@
 //     device, a fifo or a socket is refused, wherever it points;
 //   - at most ArchiveBounds::bytes of file contents in all (the bytes actually read, whatever the
 //     entry's header claims) and at most ArchiveBounds::entries entries;
-//   - no entry twice, no file where a folder is and no folder where a file is.
+//   - no entry twice, no file where a folder is and no folder where a file is;
+//   - no name of a part longer than 255 bytes, no path longer than 3072.
 // An entry whose path holds a part the package format ignores (starting with a dot or a dash, or
 // with a byte outside letters, digits, "_", "." and "-") is left out, with all below it, as the
 // format leaves such names out of a package. Files are written with mode 0644, or 0755 when the

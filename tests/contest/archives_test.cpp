@@ -76,6 +76,14 @@ contest::ArchiveBounds smallBounds(uint64_t bytes, uint64_t entries) {
     return bounds;
 }
 
+// Twenty folders of 200 bytes: each name one the format takes, the whole more than the system's
+// longest path.
+std::string longPath() {
+    std::string path;
+    for (int i = 0; i < 20; ++i) path += std::string(200, static_cast<char>('a' + i)) + "/";
+    return path + "x";
+}
+
 const std::vector<Refused>& refusedRows() {
     using contest::ArchiveFormat;
     static const std::vector<Refused> rows = {
@@ -95,6 +103,8 @@ const std::vector<Refused>& refusedRows() {
          "mai mult de 2 intrari", smallBounds(1000, 2)},
         {"Twice", ArchiveFormat::Tar, {{"a", AE_IFREG, "1"}, {"./a", AE_IFREG, "2"}}, "./a: intrarea apare de doua ori", {}},
         {"FileUnderFile", ArchiveFormat::Tar, {{"a", AE_IFREG, "1"}, {"a/b", AE_IFREG, "2"}}, "a/b: sub un fisier", {}},
+        {"LongPart", ArchiveFormat::Tar, {{"a/" + std::string(300, 'x'), AE_IFREG, "1"}}, "un nume mai lung de 255", {}},
+        {"LongPath", ArchiveFormat::Zip, {{longPath(), AE_IFREG, "1"}}, "...: cale mai lunga de 3072", {}},
         {"FolderOverFile", ArchiveFormat::Tar, {{"a", AE_IFREG, "1"}, {"a", AE_IFDIR, ""}}, "a/: intrarea apare de doua ori", {}},
     };
     return rows;
