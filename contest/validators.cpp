@@ -241,8 +241,9 @@ std::string buildInBox(const std::string& runner, const std::string& folder, con
         "KIT_CPU_MS=" + number(1000L * limits.seconds),
         "KIT_MEMORY_MIB=" + number(limits.memoryMib),
         "KIT_PROCESSES=" + number(limits.processes),
-        "KIT_OUTPUT_MIB=" + number(limits.programMib),
-        "KIT_PRIVATE_MIB=" + number(4L * limits.programMib),
+        // The box's space for the build, four times the program's bound as a compile's (compile.h);
+        // what comes back is held to the program's bound below.
+        "KIT_OUTPUT_MIB=" + number(4L * limits.programMib),
         "KIT_RUN_RECORD=" + absolute(folder + "/build.record"),
         "KIT_COMPILE_SOURCE=",
     };
@@ -255,7 +256,11 @@ std::string buildInBox(const std::string& runner, const std::string& folder, con
                         number(ended.exitStatus) + (record.endedBy.empty() ? "" : ", " + record.endedBy) +
                         "): " + firstLines(ended.output, 2));
     }
-    if (exists(folder + "/built/" + product)) return {};
+    std::string built = folder + "/built/" + product;
+    if (exists(built) && sizeOf(built) > (static_cast<long>(limits.programMib) << 20)) {
+        return "ce a construit depaseste " + number(limits.programMib) + " MiB";
+    }
+    if (exists(built)) return {};
     std::string why = record.endedBy == "itself" ? "constructia a esuat" : "constructia s-a oprit la limita (" + record.endedBy + ")";
     std::string messages = firstLines(ended.output, MessageLines);
     return why + (messages.empty() ? "" : ": " + messages);

@@ -171,55 +171,61 @@ struct Built {
     contest::ValidatorForm form;
     std::vector<File> files;
     const char* word;  // the judge message's first word
-    bool stream;       // built by a stream run (a folder form)
 };
 
 const std::vector<Built>& builtRows() {
     using contest::ValidatorForm;
     static const std::vector<Built> rows = {
-        {"CFile", ValidatorForm::CFile, {{"validator.c", CValidator}}, "c", false},
-        {"CppFile", ValidatorForm::CppFile, {{"validator.cc", loneCpp()}}, "c++", false},
-        {"PythonFile", ValidatorForm::PythonFile, {{"validator.py", PythonCompare + pythonMain("", "python")}}, "python", false},
-        {"CFileBesideAReadme", ValidatorForm::CSources, {{"validator.c", CValidator}, {"README", "how\n"}}, "c", true},
-        {"CppSources", ValidatorForm::CSources, {{"main.cpp", CppMain}, {"compare.cpp", CppCompare}, {"compare.h", CppHeader}}, "c++", true},
+        {"CFile", ValidatorForm::CFile, {{"validator.c", CValidator}}, "c"},
+        {"CppFile", ValidatorForm::CppFile, {{"validator.cc", loneCpp()}}, "c++"},
+        {"PythonFile", ValidatorForm::PythonFile, {{"validator.py", PythonCompare + pythonMain("", "python")}}, "python"},
+        {"CFileBesideAReadme", ValidatorForm::CSources, {{"validator.c", CValidator}, {"README", "how\n"}}, "c"},
+        {"CppSources", ValidatorForm::CSources, {{"main.cpp", CppMain}, {"compare.cpp", CppCompare}, {"compare.h", CppHeader}}, "c++"},
         {"PythonFolder", ValidatorForm::PythonFolder,
          {{"__init__.py", ""}, {"__main__.py", pythonMain("from compare import same\n", "zipapp")}, {"compare.py", PythonCompare}},
-         "zipapp", true},
+         "zipapp"},
         {"BuildAndRun", ValidatorForm::Scripts,
          {{"build", "#!/bin/sh\nc++ -O2 -o check main.cpp compare.cpp\n", true},
           {"run", "#!/bin/sh\nexec \"$(dirname \"$0\")/check\" \"$@\"\n", true},
           {"main.cpp", CppMain}, {"compare.cpp", CppCompare}, {"compare.h", CppHeader}},
-         "c++", true},
+         "c++"},
         {"RunOnly", ValidatorForm::Scripts,
          {{"run", "#!/bin/sh\nread team\nwant=$(cat \"$2\")\necho \"sh $(($# - 3))\" > \"$3/judgemessage.txt\"\n"
                   "[ \"$team\" = \"$want\" ] && exit 42\nexit 43\n", true}},
-         "sh", true},
+         "sh"},
     };
     return rows;
 }
 
 class BuiltValidator : public testing::TestWithParam<Built> {};
 
-// The built program judged directly on a case, in a working directory as the stream run makes it.
+// The built program judged on a case as grade-contest judges one: a stream run of the runner, the
+// team's output its standard input, testcase.in, testcase.ans and the validator's files in its
+// working directory, an empty feedback folder; its exit status from the run record.
 int judge(const contest::OutputValidator& validator, const fs::path& work, const std::string& team, std::string& message) {
     fs::remove_all(work);
-    writeFile(work / "testcase.in", "1 2\n");
-    writeFile(work / "testcase.ans", "3\n");
+    writeFile(work / "files/testcase.in", "1 2\n");
+    writeFile(work / "files/testcase.ans", "3\n");
+    contest::addValidatorFiles(validator, (work / "files").string());
     fs::create_directories(work / "feedback");
-    contest::addValidatorFiles(validator, work.string());
-    writeFile(work.parent_path() / "team.out", team);
+    writeFile(work / "team.out", team);
     testsupport::RunOptions options;
-    options.input = work.parent_path() / "team.out";
-    testsupport::ProgramRun run =
-        testsupport::runProgram(validator.program, {"testcase.in", "testcase.ans", "feedback/", "extra"}, work, options);
+    options.environment = {"KIT_RUN_INPUT=" + (work / "team.out").string(), "KIT_RUN_OUTPUT=" + (work / "out").string(),
+                           "KIT_RUN_FILES=" + (work / "files").string(), "KIT_RUN_FEEDBACK=" + (work / "feedback").string(),
+                           "KIT_CPU_MS=10000", "KIT_MEMORY_MIB=1024", "KIT_RUN_RECORD=" + (work / "record").string()};
+    testsupport::ProgramRun run = testsupport::runProgram(
+        Runner, {validator.program, "testcase.in", "testcase.ans", "feedback/", "extra"}, work, options);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
     message = readWhole(work / "feedback/judgemessage.txt");
-    return run.status;
+    std::string record = readWhole(work / "record");
+    size_t at = record.find("exit-status: ");
+    return at == std::string::npos ? -1 : std::stoi(record.substr(at + 13));
 }
 
 TEST_P(BuiltValidator, IsBuiltOnceAndJudgesACase) {
     const Built& row = GetParam();
     if (std::string why = noBuildHere(); !why.empty()) GTEST_SKIP() << why;
-    if (row.stream && !runnerStreams()) GTEST_SKIP() << "the runner has no stream run yet, which builds the folder forms";
+    if (!runnerStreams()) GTEST_SKIP() << "the runner has no stream run yet, which builds the folder forms and runs each";
     ScratchDirectory scratch("kit-validator");
     writePackage(scratch.path() / "p", row.files);
     contest::OutputValidator validator = prepare(scratch.path() / "p", scratch.path() / "build");
@@ -249,6 +255,7 @@ const std::vector<Broken>& brokenRows() {
         {"SourcesDoNotLink", {{"a.cpp", CppMain}, {"compare.h", CppHeader}, {"b.cpp", "int unused;\n"}}, "constructia a esuat", true},
         {"BuildFails", {{"build", "#!/bin/sh\necho nu merge >&2\nexit 3\n", true}, {"run", "#!/bin/sh\nexit 42\n", true}},
          "build s-a oprit cu starea 3", true},
+        {"BuildNotRunnable", {{"build", "#!/bin/sh\ntrue\n"}, {"run", "#!/bin/sh\nexit 42\n", true}}, "./build: Permission denied", true},
         {"NoRunAfterBuild", {{"build", "#!/bin/sh\ntrue\n", true}}, "run lipseste sau nu poate fi rulat", true},
         {"BuildLeavesALink", {{"build", "#!/bin/sh\nln -s /etc/passwd leak\n", true}, {"run", "#!/bin/sh\nexit 42\n", true}},
          "leak: legatura simbolica", true},
