@@ -244,6 +244,9 @@ std::string unpackPackageArchives(const std::string& contestFolder, const std::s
         std::string task = archiveTask(name);
         if (task.empty() || isDirectory(contestFolder + "/" + name)) continue;
         std::string shown = contestFolder + "/" + name;
+        struct stat st {};
+        if (::stat(shown.c_str(), &st) != 0) fileFailed(shown, errno, kit::Operation::Open);
+        if (!S_ISREG(st.st_mode)) return shown + ": nu este un fisier obisnuit";
         auto [at, fresh] = archives.emplace(task, name);
         if (!fresh) return shown + ": " + at->second + " are acelasi nume de problema; pastrati una singura";
         if (isDirectory(contestFolder + "/" + task)) {

@@ -215,6 +215,7 @@ TEST_F(ContestArchives, RefusalsNameTheArchive) {
          false, "suma.zip: suma.kpp are acelasi nume"},
         {"NoProblemYaml", {{"suma.zip", {{"a/problem.yaml", AE_IFREG, ProblemYaml}, {"b/x", AE_IFREG, ""}}}}, false,
          "suma.zip: arhiva nu tine problem.yaml"},
+        {"NotARegularFile", {}, false, "suma.zip: nu este un fisier obisnuit"},
         {"EntryEscapes", {{"suma.zip", {{"problem.yaml", AE_IFREG, ProblemYaml}, {"../../x", AE_IFREG, ""}}}}, false,
          "suma.zip: ../../x: intrarea iese din dosar"},
     };
@@ -225,6 +226,9 @@ TEST_F(ContestArchives, RefusalsNameTheArchive) {
         unpacked_.clear();
         for (const auto& [name, entries] : row.archives) writeArchive(contest_ / name, contest::ArchiveFormat::Zip, entries);
         if (row.folderToo) fs::create_directories(contest_ / "suma");
+        if (row.archives.empty()) {
+            ASSERT_EQ(::mkfifo((contest_ / "suma.zip").c_str(), 0644), 0);
+        }
         std::string refused = unpack();
         EXPECT_NE(refused.find((contest_ / "").string()), std::string::npos) << refused;
         EXPECT_NE(refused.find(row.said), std::string::npos) << refused;
