@@ -3,7 +3,9 @@
 // contest folder's archives found, unpacked and refused where two packages share a name.
 #include "archives.h"
 
+#include "problem.h"
 #include "support.h"
+#include "testdata.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -199,6 +201,36 @@ TEST_F(ContestArchives, TopOrOneFolderLayoutsGiveTheirRoots) {
     EXPECT_EQ(unpacked_[1].first, "suma");
     EXPECT_EQ(unpacked_[1].second, results_ / "packages/suma");
     EXPECT_EQ(readWhole(unpacked_[1].second / "problem.yaml"), ProblemYaml);
+}
+
+// The example contest's package zipped as the format gives it (its folder at the archive's top),
+// then read from where it was unpacked: the same cases, their .files folder and their groups.
+TEST_F(ContestArchives, TheExamplePackageIsReadFromItsArchive) {
+    fs::path source = fs::path(KIT_SOURCE_DIR) / "examples/contest/adunare";
+    std::vector<Entry> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(source)) {
+        std::string path = "adunare/" + fs::relative(entry.path(), source).string();
+        if (entry.is_directory()) entries.push_back({path, AE_IFDIR, ""});
+        else entries.push_back({path, AE_IFREG, readWhole(entry.path())});
+    }
+    writeArchive(contest_ / "adunare.kpp", contest::ArchiveFormat::Zip, entries);
+    ASSERT_EQ(unpack(), "");
+    ASSERT_EQ(unpacked_.size(), 1u);
+    kitpackage::KitLimits limits;
+    kitpackage::ProblemConfig config = kitpackage::readPackageConfig(unpacked_[0].second, "adunare", limits);
+    kitpackage::TestData data = kitpackage::readTestData(unpacked_[0].second, "adunare", config);
+    kitpackage::TestData original = kitpackage::readTestData(source, "adunare", config);
+    EXPECT_EQ(config.type, kitpackage::ProblemType::Scoring);
+    ASSERT_EQ(data.cases.size(), original.cases.size());
+    ASSERT_EQ(data.cases.size(), 10u);
+    for (size_t i = 0; i < data.cases.size(); ++i) {
+        EXPECT_EQ(data.cases[i].name, original.cases[i].name);
+        EXPECT_EQ(data.cases[i].outputValidatorArgs, original.cases[i].outputValidatorArgs);
+        EXPECT_EQ(readWhole(data.cases[i].input), readWhole(original.cases[i].input));
+        EXPECT_EQ(data.cases[i].files.has_value(), original.cases[i].files.has_value());
+    }
+    ASSERT_NE(data.group("secret/3-mare"), nullptr);
+    EXPECT_EQ(data.group("secret/3-mare")->requirePass, std::vector<std::string>{"secret/1-mic"});
 }
 
 TEST_F(ContestArchives, RefusalsNameTheArchive) {
