@@ -36,12 +36,12 @@ bool endsWith(const std::string& name, const std::string& ending) {
 // The kind of a file by its ending, as the format's table of languages names them (exactly: the
 // format tells .C, C++, from .c, C).
 SourceKind kindOf(const std::string& name) {
-    for (const char* e : {".cpp", ".cc", ".cxx", ".c++", ".C"}) {
+    for (const char* e : {".cpp", ".cc", ".cxx", ".C"}) {
         if (endsWith(name, e)) return SourceKind::Cpp;
     }
     if (endsWith(name, ".c")) return SourceKind::C;
     if (endsWith(name, ".py")) return SourceKind::Python;
-    for (const char* e : {".h", ".hpp", ".hh", ".hxx", ".h++"}) {
+    for (const char* e : {".h", ".hpp", ".hh", ".hxx"}) {
         if (endsWith(name, e)) return SourceKind::Header;
     }
     for (const char* e : {".java", ".kt", ".cs", ".go", ".hs", ".js", ".ml", ".pas", ".php", ".pl", ".rb", ".rs",

@@ -12,7 +12,8 @@
 //                      "#!/bin/sh" line that starts "./output_validator/run" with the arguments.
 //   one C or C++ file, alone in the folder  compiled in the box by the runner's compile mode, as
 //                      a contestant's source (compile.h), by the contest's c or c++ language
-//                      (languages.h): .c is C; .cpp, .cc, .cxx, .c++ and .C are C++.
+//                      (languages.h): .c is C; .cpp, .cc, .cxx and .C are C++ (the format takes
+//                      no name holding "+").
 //   C or C++ files with others beside them  compiled together in the box (a stream run of the
 //                      folder's copy), by the language's compile command with every source of
 //                      the folder's top in place of SRC; headers and any other files there to
