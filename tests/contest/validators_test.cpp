@@ -326,3 +326,26 @@ TEST(ExampleValidator, GivesHalfOnlyWhenAskedAndOnlyForTheRightSum) {
 }
 
 }  // namespace
+
+namespace {
+
+// A build is the package's code run in the box: it reaches nothing of the package's or the
+// kit's outside its copy, whatever it writes.
+TEST(ValidatorBuild, ReachesNothingOutsideItsCopy) {
+    if (std::string why = noBuildHere(); !why.empty()) GTEST_SKIP() << why;
+    if (!runnerStreams()) GTEST_SKIP() << "the runner has no stream run yet, which builds the folder forms";
+    ScratchDirectory scratch("kit-validator");
+    fs::path root = scratch.path() / "p";
+    std::string build = "#!/bin/sh\nfor f in '" + (root / "problem.yaml").string() + "' '" +
+                        (root / "output_validator/run").string() + "' '" + (scratch.path() / "planted").string() +
+                        "'; do echo planted > \"$f\" 2>/dev/null; done\ntrue\n";
+    writePackage(root, {{"build", build, true}, {"run", "#!/bin/sh\nexit 42\n", true}});
+    std::string before = readWhole(root / "problem.yaml");
+    contest::OutputValidator validator = prepare(root, scratch.path() / "build");
+    EXPECT_EQ(validator.refusal, "");
+    EXPECT_EQ(readWhole(root / "problem.yaml"), before);
+    EXPECT_EQ(readWhole(root / "output_validator/run"), "#!/bin/sh\nexit 42\n");
+    EXPECT_FALSE(fs::exists(scratch.path() / "planted"));
+}
+
+}  // namespace
