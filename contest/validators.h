@@ -24,10 +24,11 @@
 //                      folder's copy, behind a "#!" line naming python3, so that the folder travels
 //                      as the program file itself and its modules import from it.
 //
-// Every build runs in the box with the kit's compile limits (compile.h: KIT_COMPILE_TIME as the
-// CPU time and a wall time of twice that plus a second, KIT_COMPILE_MEMORY_MIB,
-// KIT_COMPILE_PROCESSES, KIT_COMPILE_PROGRAM_MIB as the bound of what comes back), never with the
-// validation limits, which are those of each validator's run. Refused in one line naming the
+// Every build runs in the box with the kit's compile limits (compile.h), never with the validation
+// limits, which are those of each validator's run: a lone file's exactly as a contestant's source;
+// a stream run's KIT_COMPILE_TIME as its CPU time (the wall time twice that plus a second),
+// KIT_COMPILE_MEMORY_MIB, KIT_COMPILE_PROCESSES, four times KIT_COMPILE_PROGRAM_MIB as its space
+// and KIT_COMPILE_PROGRAM_MIB as the bound of what comes back. Refused in one line naming the
 // folder and why: an empty folder, several Python files without __main__.py, Python beside C or
 // C++, C beside C++, a source of a language the format knows but the kit does not take for
 // validators (Java, Kotlin, ...), no source at all, "run" missing or not runnable after "build".
