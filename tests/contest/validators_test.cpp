@@ -160,12 +160,6 @@ std::string noBuildHere() {
     return {};
 }
 
-// Whether the runner has the stream run that the folder forms are built by.
-bool runnerStreams() {
-    std::string text = readWhole(Runner);
-    return text.find("KIT_RUN_INPUT") != std::string::npos;
-}
-
 struct Built {
     const char* name;
     contest::ValidatorForm form;
@@ -225,7 +219,6 @@ int judge(const contest::OutputValidator& validator, const fs::path& work, const
 TEST_P(BuiltValidator, IsBuiltOnceAndJudgesACase) {
     const Built& row = GetParam();
     if (std::string why = noBuildHere(); !why.empty()) GTEST_SKIP() << why;
-    if (!runnerStreams()) GTEST_SKIP() << "the runner has no stream run yet, which builds the folder forms and runs each";
     ScratchDirectory scratch("kit-validator");
     writePackage(scratch.path() / "p", row.files);
     contest::OutputValidator validator = prepare(scratch.path() / "p", scratch.path() / "build");
@@ -245,20 +238,19 @@ struct Broken {
     const char* name;
     std::vector<File> files;
     const char* said;
-    bool stream;
 };
 
 const std::vector<Broken>& brokenRows() {
     static const std::vector<Broken> rows = {
-        {"CppDoesNotCompile", {{"validator.cpp", "int main() { return x; }\n"}}, "validator.cpp: nu se compileaza", false},
-        {"PythonSyntax", {{"validator.py", "def (:\n"}}, "validator.py: nu se compileaza", false},
-        {"SourcesDoNotLink", {{"a.cpp", CppMain}, {"compare.h", CppHeader}, {"b.cpp", "int unused;\n"}}, "constructia a esuat", true},
+        {"CppDoesNotCompile", {{"validator.cpp", "int main() { return x; }\n"}}, "validator.cpp: nu se compileaza"},
+        {"PythonSyntax", {{"validator.py", "def (:\n"}}, "validator.py: nu se compileaza"},
+        {"SourcesDoNotLink", {{"a.cpp", CppMain}, {"compare.h", CppHeader}, {"b.cpp", "int unused;\n"}}, "constructia a esuat"},
         {"BuildFails", {{"build", "#!/bin/sh\necho nu merge >&2\nexit 3\n", true}, {"run", "#!/bin/sh\nexit 42\n", true}},
-         "build s-a oprit cu starea 3", true},
-        {"BuildNotRunnable", {{"build", "#!/bin/sh\ntrue\n"}, {"run", "#!/bin/sh\nexit 42\n", true}}, "./build: Permission denied", true},
-        {"NoRunAfterBuild", {{"build", "#!/bin/sh\ntrue\n", true}}, "run lipseste sau nu poate fi rulat", true},
+         "build s-a oprit cu starea 3"},
+        {"BuildNotRunnable", {{"build", "#!/bin/sh\ntrue\n"}, {"run", "#!/bin/sh\nexit 42\n", true}}, "./build: Permission denied"},
+        {"NoRunAfterBuild", {{"build", "#!/bin/sh\ntrue\n", true}}, "run lipseste sau nu poate fi rulat"},
         {"BuildLeavesALink", {{"build", "#!/bin/sh\nln -s /etc/passwd leak\n", true}, {"run", "#!/bin/sh\nexit 42\n", true}},
-         "leak: legatura simbolica", true},
+         "leak: legatura simbolica"},
     };
     return rows;
 }
@@ -268,7 +260,6 @@ class BrokenValidator : public testing::TestWithParam<Broken> {};
 TEST_P(BrokenValidator, IsThePackagesFaultInOneLine) {
     const Broken& row = GetParam();
     if (std::string why = noBuildHere(); !why.empty()) GTEST_SKIP() << why;
-    if (row.stream && !runnerStreams()) GTEST_SKIP() << "the runner has no stream run yet, which builds the folder forms";
     ScratchDirectory scratch("kit-validator");
     writePackage(scratch.path() / "p", row.files);
     contest::OutputValidator validator = prepare(scratch.path() / "p", scratch.path() / "build");
@@ -333,7 +324,6 @@ namespace {
 // kit's outside its copy, whatever it writes.
 TEST(ValidatorBuild, ReachesNothingOutsideItsCopy) {
     if (std::string why = noBuildHere(); !why.empty()) GTEST_SKIP() << why;
-    if (!runnerStreams()) GTEST_SKIP() << "the runner has no stream run yet, which builds the folder forms";
     ScratchDirectory scratch("kit-validator");
     fs::path root = scratch.path() / "p";
     std::string build = "#!/bin/sh\nfor f in '" + (root / "problem.yaml").string() + "' '" +
