@@ -236,7 +236,7 @@ std::string archiveTask(const std::string& fileName) {
 }
 
 std::string unpackPackageArchives(const std::string& contestFolder, const std::string& resultsFolder,
-                                  std::vector<std::pair<std::string, std::filesystem::path>>& unpacked,
+                                  std::vector<std::pair<std::string, std::string>>& unpacked,
                                   const ArchiveBounds& bounds) {
     std::vector<std::string> names = namesIn(contestFolder);
     std::map<std::string, std::string> archives;  // task -> archive's name
@@ -257,7 +257,7 @@ std::string unpackPackageArchives(const std::string& contestFolder, const std::s
     std::string into = resultsFolder + "/packages";
     removeAll(into);
     makeDirectory(into);
-    std::vector<std::pair<std::string, std::filesystem::path>> found;
+    std::vector<std::pair<std::string, std::string>> found;
     for (const auto& [task, name] : archives) {
         std::string shown = contestFolder + "/" + name;
         std::string folder = into + "/" + task;
@@ -265,7 +265,7 @@ std::string unpackPackageArchives(const std::string& contestFolder, const std::s
         if (!refused.empty()) return shown + ": " + refused;
         std::filesystem::path root = packageRootIn(folder);
         if (root.empty()) return shown + ": arhiva nu tine problem.yaml la varf sau intr-un singur dosar";
-        found.emplace_back(task, root);
+        found.emplace_back(task, root.string());
     }
     unpacked.insert(unpacked.end(), found.begin(), found.end());
     return {};

@@ -54,9 +54,10 @@ std::string unpackArchive(const std::string& archive, const std::string& folder,
 // folder it holds) added to unpacked beside the task's name, in the order of the names. "" when
 // every archive was unpacked; else the refusal line, "<archive>: <entry>: <why>" or
 // "<archive>: <why>", and nothing is added. A task with two archives, or an archive and a folder
-// of the same name, is refused.
+// of the same name, is refused. unpacked is what readContest takes as its UnpackedPackages
+// (layout.h).
 std::string unpackPackageArchives(const std::string& contestFolder, const std::string& resultsFolder,
-                                  std::vector<std::pair<std::string, std::filesystem::path>>& unpacked,
+                                  std::vector<std::pair<std::string, std::string>>& unpacked,
                                   const ArchiveBounds& bounds);
 
 // Whether the file's name makes it a package archive, and the task it names ("" when not).

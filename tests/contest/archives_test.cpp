@@ -186,7 +186,7 @@ protected:
     ScratchDirectory scratch_{"kit-archives"};
     fs::path contest_ = scratch_.path() / "contest";
     fs::path results_ = scratch_.path() / "results";
-    std::vector<std::pair<std::string, fs::path>> unpacked_;
+    std::vector<std::pair<std::string, std::string>> unpacked_;
 };
 
 TEST_F(ContestArchives, TopOrOneFolderLayoutsGiveTheirRoots) {
@@ -197,10 +197,10 @@ TEST_F(ContestArchives, TopOrOneFolderLayoutsGiveTheirRoots) {
     ASSERT_EQ(unpack(), "");
     ASSERT_EQ(unpacked_.size(), 2u);
     EXPECT_EQ(unpacked_[0].first, "alta");
-    EXPECT_EQ(unpacked_[0].second, results_ / "packages/alta/alta");
+    EXPECT_EQ(unpacked_[0].second, (results_ / "packages/alta/alta").string());
     EXPECT_EQ(unpacked_[1].first, "suma");
-    EXPECT_EQ(unpacked_[1].second, results_ / "packages/suma");
-    EXPECT_EQ(readWhole(unpacked_[1].second / "problem.yaml"), ProblemYaml);
+    EXPECT_EQ(unpacked_[1].second, (results_ / "packages/suma").string());
+    EXPECT_EQ(readWhole(fs::path(unpacked_[1].second) / "problem.yaml"), ProblemYaml);
 }
 
 // The example contest's package zipped as the format gives it (its folder at the archive's top),
