@@ -71,11 +71,6 @@ struct KitPrograms {
 
 struct PackageTask;
 
-// A package's own output validator as the runner starts it (validate.h).
-struct ValidatorProgram {
-    std::string program;  // an absolute path
-    std::string files;    // "" or a folder whose entries its runs need beside testcase.in and testcase.ans
-};
 
 struct CellJob {
     const TaskKind* task = nullptr;           // the kit's task; nullptr for a package

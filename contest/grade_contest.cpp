@@ -30,7 +30,9 @@
 // something changed, 2 when a results.csv is missing or malformed.
 #include "startup.h"
 #include "commandline.h"
+#include "archives.h"
 #include "begun.h"
+#include "validators.h"
 #include "escape.h"
 #include "files.h"
 #include "grading.h"
@@ -51,6 +53,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 
 using namespace contest;
@@ -74,11 +77,50 @@ KitPrograms kitFor(const Contest& contest) {
     return kit;
 }
 
+// Whether the contest folder holds a package archive ("<task>.zip", "<task>.kpp").
+bool holdsArchives(const std::string& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (!archiveTask(entry.path().filename().string()).empty()) return true;
+    }
+    return false;
+}
+
+// The contest folder's package archives unpacked, each process for itself, into a scratch folder
+// of its own that goes when it ends (the archives are read again by every step that reads the
+// contest, so that a step on another machine needs nothing of this one's).
+UnpackedPackages unpackedArchives(const std::string& folder) {
+    UnpackedPackages unpacked;
+    if (!holdsArchives(folder)) return unpacked;
+    std::string scratch = newTemporaryFolder("grade-contest-packages");
+    markScratch(scratch);
+    std::string problem = unpackPackageArchives(folder, scratch, unpacked, archiveBoundsFromEnvironment());
+    if (!problem.empty()) refuse("arhiva unui pachet nu poate fi luata: " + escaped(problem));
+    return unpacked;
+}
+
+// Each package's own output validator built once, before anything is graded, into a scratch
+// folder of this process's; one that cannot be built refuses the contest.
+void buildValidators(Contest& contest) {
+    std::string runner = kitFor(contest).runner();
+    for (TaskFolder& task : contest.tasks) {
+        if (!task.package || !task.package->customValidator) continue;
+        std::string scratch = newTemporaryFolder("grade-contest-validator");
+        markScratch(scratch);
+        OutputValidator built = prepareOutputValidator(task.package->root, task.name, runner, scratch + "/" + task.name,
+                                                       contest.languages, compileLimitsFromEnvironment(), -1);
+        if (!built.refusal.empty()) refuse("pachetul probei " + task.name + " nu poate fi notat: " + escaped(built.refusal));
+        task.validator = ValidatorProgram{built.program, built.files};
+    }
+}
+
 Contest contestOf(const CommandLine& line) {
     std::string problem;
-    Contest contest = readContest(absolute(line.contest), {line.tasks, line.only}, problem,
-                                  packageKitLimits(compileLimitsFromEnvironment()));
+    std::string folder = absolute(line.contest);
+    Contest contest = readContest(folder, {line.tasks, line.only}, problem,
+                                  packageKitLimits(compileLimitsFromEnvironment()), unpackedArchives(folder));
     if (!problem.empty()) refuse(problem);
+    buildValidators(contest);
     for (const auto& task : contest.tasks) {
         if (task.kind != nullptr && task.tests.empty())
             std::fputs(("grade-contest: proba " + task.name + " nu are teste (perechi k.in si k.OUT)\n").c_str(), stderr);
@@ -397,8 +439,7 @@ int gradeCellAt(const SlurmLine& slurm) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    kit::prepareStandardStreams();
+int gradeContest(int argc, char** argv) {
     kit::setProgramName("grade-contest");
     kit::setBeforeStop(&letRunsEnd);
     SlurmLine slurm = readSlurmLine(argc, argv);
@@ -420,4 +461,11 @@ int main(int argc, char** argv) {
     case Mode::Local: break;
     }
     return gradeHere(line, wordsOf(argc, argv));
+}
+
+int main(int argc, char** argv) {
+    kit::prepareStandardStreams();
+    int status = gradeContest(argc, argv);
+    removeScratchFolders();  // the unpacked archives
+    return status;
 }

@@ -39,6 +39,7 @@
 #include "numbers.h"
 #include "packagecell.h"
 #include "validate.h"
+#include "validators.h"
 #include "refusal.h"
 #include "standings_parts.h"
 #include "stop.h"
@@ -160,7 +161,16 @@ int gradePackage(const KitPrograms& kit, const Request& request) {
     CellJob job;
     job.package = package.get();
     job.name = "program";
-    if (package->customValidator) job.validator = validatorProgramOf(*package);
+    std::string validatorFolder;
+    if (package->customValidator) {
+        validatorFolder = newTemporaryFolder("grade-job-validator");
+        markScratch(validatorFolder);
+        OutputValidator built = prepareOutputValidator(package->root, request.tests, kit.runner(),
+                                                       validatorFolder + "/validator", builtInLanguages(),
+                                                       compileLimitsFromEnvironment(), -1);
+        if (!built.refusal.empty()) refuse("pachetul nu poate fi notat: " + escaped(built.refusal));
+        job.validator = ValidatorProgram{built.program, built.files};
+    }
     job.sheetName = request.name;
     job.program = request.program;
     job.language = languageOfSource(builtInLanguages(), request.program);
@@ -173,6 +183,7 @@ int gradePackage(const KitPrograms& kit, const Request& request) {
     hooks.beforeCase = [&](size_t i) { kit::say("=== Testul " + escaped(package->data.cases[i].name) + " ===\n"); };
     std::vector<GradedTest> tests = gradeCell(kit, job, hooks);
     removeAll(records);
+    if (!validatorFolder.empty()) removeAll(validatorFolder);
     bool kitFailed = false;
     kit::say("=== Rezultatele ===\n");
     for (const auto& graded : tests) {

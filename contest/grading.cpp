@@ -46,7 +46,7 @@ CellJob jobOf(const Grading& grading, const Cell& cell, int cpu) {
     job.task = task.kind;
     job.package = task.package.get();
     job.name = task.name;
-    if (job.package != nullptr && job.package->customValidator) job.validator = validatorProgramOf(*job.package);
+    job.validator = task.validator;
     job.sheetName = sheetNameOf(contestant.name);
     job.program = contestant.programs[cell.task];
     job.refusal = contestant.refusals[cell.task];

@@ -212,7 +212,7 @@ bool tasksTellApart(const std::vector<TaskChoice>& held, std::string& problem) {
 
 bool addTask(Contest& contest, const TaskChoice& choice, const kitpackage::KitLimits& limits, std::string& problem) {
     if (choice.kind != nullptr) {
-        contest.tasks.push_back({choice.kind, choice.folder, findTests(choice.folder, &contest.unused), choice.name, {}});
+        contest.tasks.push_back({choice.kind, choice.folder, findTests(choice.folder, &contest.unused), choice.name, {}, {}});
         return true;
     }
     // The name goes into the contestants' file names, the box's and the results: the format's own
@@ -223,7 +223,7 @@ bool addTask(Contest& contest, const TaskChoice& choice, const kitpackage::KitLi
         return false;
     }
     try {
-        contest.tasks.push_back({nullptr, choice.folder, {}, choice.name, readPackageTask(choice.folder, limits)});
+        contest.tasks.push_back({nullptr, choice.folder, {}, choice.name, readPackageTask(choice.folder, limits), {}});
     } catch (const kitpackage::PackageRefusal& refusal) {
         problem = "pachetul probei " + escaped(choice.name) + " nu poate fi notat: " + escaped(refusal.what());
         return false;

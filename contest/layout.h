@@ -26,6 +26,7 @@
 #include "tasks.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,7 @@ struct TaskFolder {
     std::vector<TestFiles> tests;  // by digit; none for a package
     std::string name;              // the kit task's name, or the package folder's
     std::shared_ptr<const PackageTask> package;  // the package, when the task is one
+    std::optional<ValidatorProgram> validator;   // the package's own output validator, once built
 
     // The runs of one cell: the kit task's tests, or the package's test cases.
     size_t runCount() const { return package ? package->data.cases.size() : tests.size(); }

@@ -25,6 +25,12 @@ struct PackageTask {
     bool customValidator = false;  // output_validator/ is there: the package's own validator judges
 };
 
+// A package's own output validator as the runner starts it (validate.h).
+struct ValidatorProgram {
+    std::string program;  // an absolute path
+    std::string files;    // "" or a folder whose entries its runs need beside testcase.in and testcase.ans
+};
+
 // The file a folder holds when it is a package.
 inline constexpr const char* PackageConfigFile = "problem.yaml";
 

@@ -68,12 +68,6 @@ std::string firstLine(const std::string& text) {
 
 }  // namespace
 
-std::optional<ValidatorProgram> validatorProgramOf(const PackageTask& package) {
-    std::string run = absolute(package.root + "/output_validator/run");
-    if (!exists(run) || isDirectory(run) || ::access(run.c_str(), X_OK) != 0) return std::nullopt;
-    return ValidatorProgram{run, ""};
-}
-
 std::string safeMessage(const std::string& text) {
     return kit::relayedText(std::string_view(text).substr(0, MessageBytes));
 }

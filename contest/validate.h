@@ -19,10 +19,6 @@
 
 namespace contest {
 
-// The package's own validator in the form the kit runs without building: an executable
-// output_validator/run; none when the package has no such file.
-std::optional<ValidatorProgram> validatorProgramOf(const PackageTask& package);
-
 struct Validation {
     kitpackage::Verdict verdict = kitpackage::Verdict::JudgeError;
     std::optional<std::string> scoreText;
