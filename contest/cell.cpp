@@ -204,6 +204,7 @@ GradedTest gradeTest(const KitPrograms& kit, const CellJob& job, const TestFiles
     if (job.cpu >= 0) launchRunner.settings.push_back("KIT_CPU=" + kit::formatInteger(job.cpu));
     launchRunner.cpu = job.cpu;
     launchRunner.showOutput = job.showOutput;
+    launchRunner.resident = true;
     removeAll(job.recordPath);
     Ended ended = launch(launchRunner);
     Sizes after = sizesIn(job.directory);

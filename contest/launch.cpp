@@ -1,6 +1,7 @@
 #include "launch.h"
 
 #include "files.h"
+#include "worker_runner.h"
 
 #include "process.h"
 #include "stopping.h"
@@ -41,40 +42,13 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& setting
     return entries;
 }
 
-// Standard output shown the way a shell shows a command's captured output: the trailing line
-// feeds dropped and one put back, nothing at all for no output.
-class Shown {
-public:
-    void add(const char* bytes, size_t count) {
-        std::string now;
-        for (size_t i = 0; i < count; ++i) {
-            if (bytes[i] == '\n') {
-                ++heldLineFeeds_;
-                continue;
-            }
-            now.append(heldLineFeeds_, '\n');
-            heldLineFeeds_ = 0;
-            now.push_back(bytes[i]);
-            any_ = true;
-        }
-        kit::say(now);
-    }
-    void finish() {
-        if (any_ || heldLineFeeds_ > 0) kit::say("\n");
-    }
-
-private:
-    size_t heldLineFeeds_ = 0;
-    bool any_ = false;
-};
-
 void keepTail(std::string& kept, const char* bytes, size_t count) {
     kept.append(bytes, count);
     if (kept.size() > 2 * OutputKept) kept.erase(0, kept.size() - OutputKept);
 }
 
 [[noreturn]] void startChild(const Launch& what, const kit::ArgumentVector& arguments,
-                             const kit::ArgumentVector& environment, const cpu_set_t* cpus, int output,
+                             const kit::ArgumentVector& environment, const cpu_set_t* cpus, int input, int output,
                              int report, pid_t parent) {
     kit::resetSignalsForChild();
     int err = 0;
@@ -87,7 +61,7 @@ void keepTail(std::string& kept, const char* bytes, size_t count) {
     if (err == 0 && ::setpgid(0, 0) != 0) err = errno;
     if (cpus != nullptr && ::sched_setaffinity(0, sizeof *cpus, cpus) != 0) err = errno;
     if (err == 0 && ::chdir(what.directory.c_str()) != 0) err = errno;
-    int input = err == 0 ? ::open("/dev/null", O_RDONLY) : -1;
+    if (err == 0 && input < 0) input = ::open("/dev/null", O_RDONLY);
     if (err == 0 && input < 0) err = errno;
     if (err == 0 && ::dup2(input, 0) < 0) err = errno;
     if (err == 0 && ::dup2(output, 1) < 0) err = errno;
@@ -136,6 +110,7 @@ RunInProgress::~RunInProgress() {
 void letRunsEnd(bool first) {
     if (first) {
         endLaunches();
+        endResidentRunners();
         removeScratchFolders();
         return;
     }
@@ -154,40 +129,47 @@ void endLaunches() {
     state.changed.wait(hold, [&] { return state.running == own; });
 }
 
-Ended launch(const Launch& what) {
+void TakenOutput::add(const char* bytes, size_t count) {
+    if (show_) {
+        std::string now;
+        for (size_t i = 0; i < count; ++i) {
+            if (bytes[i] == '\n') {
+                ++heldLineFeeds_;
+                continue;
+            }
+            now.append(heldLineFeeds_, '\n');
+            heldLineFeeds_ = 0;
+            now.push_back(bytes[i]);
+            any_ = true;
+        }
+        kit::say(now);
+    }
+    keepTail(kept_, bytes, count);
+}
+
+std::string TakenOutput::finish() {
+    if (show_ && (any_ || heldLineFeeds_ > 0)) kit::say("\n");
+    if (kept_.size() > OutputKept) kept_.erase(0, kept_.size() - OutputKept);
+    return kept_;
+}
+
+Started startLaunched(const Launch& what, int input, int output) {
     kit::ArgumentVector arguments(what.arguments);
     kit::ArgumentVector environment(environmentWith(what.settings));
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     if (what.cpu >= 0) CPU_SET(what.cpu, &cpus);
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) kit::systemError(errno, kit::Operation::ControlProcess);
     kit::StartReport report;
-
-    auto started = std::chrono::steady_clock::now();
     pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0) kit::systemError(errno, kit::Operation::ControlProcess);
-    if (pid == 0) startChild(what, arguments, environment, what.cpu >= 0 ? &cpus : nullptr, ends[1], report.writeFd(), parent);
+    if (pid == 0) startChild(what, arguments, environment, what.cpu >= 0 ? &cpus : nullptr, input, output, report.writeFd(), parent);
     runnerStarted(pid);
-    ::close(ends[1]);
+    return {pid, report.failure()};
+}
 
-    Ended ended;
-    Shown shown;
-    char block[65536];
-    for (;;) {
-        ssize_t got = ::read(ends[0], block, sizeof block);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) kit::systemError(errno, kit::Operation::Read);
-        if (got == 0) break;
-        if (what.showOutput) shown.add(block, static_cast<size_t>(got));
-        keepTail(ended.output, block, static_cast<size_t>(got));
-    }
-    ::close(ends[0]);
-    ended.startError = report.failure();
-
+int endOfLaunched(pid_t pid, rusage* usage) {
     int status = 0;
-    rusage usage{};
     // Waited for first without being reaped, so that its number stays ours until the stop can no
     // longer reach it.
     siginfo_t info{};
@@ -195,12 +177,38 @@ Ended launch(const Launch& what) {
         if (errno != EINTR) kit::systemError(errno, kit::Operation::ControlProcess);
     }
     runnerEnded(pid);
-    while (::wait4(pid, &status, 0, &usage) < 0) {
+    while (::wait4(pid, &status, 0, usage) < 0) {
         if (errno != EINTR) kit::systemError(errno, kit::Operation::ControlProcess);
     }
+    return status;
+}
+
+Ended launch(const Launch& what) {
+    if (what.resident && residentRunnersChosen()) return launchThroughResident(what);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) kit::systemError(errno, kit::Operation::ControlProcess);
+
+    auto started = std::chrono::steady_clock::now();
+    Started child = startLaunched(what, -1, ends[1]);
+    ::close(ends[1]);
+
+    Ended ended;
+    TakenOutput taken(what.showOutput);
+    char block[65536];
+    for (;;) {
+        ssize_t got = ::read(ends[0], block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) kit::systemError(errno, kit::Operation::Read);
+        if (got == 0) break;
+        taken.add(block, static_cast<size_t>(got));
+    }
+    ::close(ends[0]);
+    ended.startError = child.startError;
+
+    rusage usage{};
+    int status = endOfLaunched(child.pid, &usage);
     auto took = std::chrono::steady_clock::now() - started;
-    if (what.showOutput) shown.finish();
-    if (ended.output.size() > OutputKept) ended.output.erase(0, ended.output.size() - OutputKept);
+    ended.output = taken.finish();
     ended.wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
     auto ms = [](const timeval& t) { return static_cast<long>(t.tv_sec) * 1000 + t.tv_usec / 1000; };
     ended.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <sys/resource.h>
+#include <sys/types.h>
 #include <vector>
 
 namespace contest {
@@ -14,6 +16,8 @@ struct Launch {
     std::vector<std::string> settings;  // "NAME=value" entries in place of the caller's
     int cpu = -1;                       // pinned to this CPU when 0 or more
     bool showOutput = false;            // standard output shown as it comes (and kept all the same)
+    bool resident = false;              // a test of the runner: through the thread's resident runner
+                                        // (worker_runner.h) unless the per-test path is chosen
 };
 
 struct Ended {
@@ -31,6 +35,34 @@ inline constexpr size_t OutputKept = 16384;
 // Starts the program and waits for it; a failure of the system calls around the start (a pipe,
 // the wait) stops grading with the run-time error line.
 Ended launch(const Launch& what);
+
+// The two halves of a start, for a program that stays (a resident runner): started as launch
+// starts one, with its standard input from the descriptor (/dev/null for -1) and its standard
+// output onto the other (its standard error too unless what.showOutput), known to the stop
+// (stopping.h) until endOfLaunched has waited for it.
+struct Started {
+    pid_t pid = -1;
+    int startError = 0;  // the errno of a start that failed; the child has then ended
+};
+Started startLaunched(const Launch& what, int input, int output);
+// Its wait status, its usage in *usage when not null.
+int endOfLaunched(pid_t pid, rusage* usage);
+
+// What a program printed: shown as it comes the way a shell shows a command's captured output
+// (the trailing line feeds dropped and one put back, nothing at all for no output) when asked,
+// and its last OutputKept bytes kept.
+class TakenOutput {
+public:
+    explicit TakenOutput(bool show) : show_(show) {}
+    void add(const char* bytes, size_t count);
+    std::string finish();  // what was kept
+
+private:
+    bool show_;
+    size_t heldLineFeeds_ = 0;
+    bool any_ = false;
+    std::string kept_;
+};
 
 // One run of a test, from staging its files to taking its record, held by the thread that grades
 // it. After endLaunches none begins: the thread waits for the program's end.

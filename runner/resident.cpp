@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <string>
 #include <string_view>
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -39,6 +42,23 @@ struct Request {
     std::vector<std::string> settings;  // "KIT_NAME=value"
 };
 
+// A field's value as written: "\\t", "\\n" and "\\\\" stand for a TAB, a line feed and a backslash; false
+// for any other backslash.
+bool unescaped(std::string_view written, std::string& value) {
+    for (size_t i = 0; i < written.size(); ++i) {
+        if (written[i] != '\\') {
+            value.push_back(written[i]);
+            continue;
+        }
+        char next = i + 1 < written.size() ? written[++i] : '\0';
+        if (next == 't') value.push_back('\t');
+        else if (next == 'n') value.push_back('\n');
+        else if (next == '\\') value.push_back('\\');
+        else return false;
+    }
+    return true;
+}
+
 // The request's fields; the first unknown one, or "dir" when none names the folder.
 std::string readRequest(std::string_view line, Request& request) {
     while (!line.empty()) {
@@ -47,8 +67,9 @@ std::string readRequest(std::string_view line, Request& request) {
         line = end == std::string_view::npos ? std::string_view() : line.substr(end + 1);
         size_t equals = field.find('=');
         std::string_view name = field.substr(0, equals);
-        std::string value(equals == std::string_view::npos ? std::string_view() : field.substr(equals + 1));
         if (equals == std::string_view::npos) return std::string(field);
+        std::string value;
+        if (!unescaped(field.substr(equals + 1), value)) return std::string(field);
         if (name == "dir") request.folder = value;
         else if (name == "arg" && request.arguments.size() < 4) request.arguments.push_back(value);
         else if (name == "record") request.record = value;
@@ -65,19 +86,82 @@ std::string readRequest(std::string_view line, Request& request) {
     return request.folder.empty() ? "dir" : std::string();
 }
 
+// The answers' descriptor: standard output as the resident runner started. Its own failure's line
+// goes to its standard error instead, and the answers end (it closes every descriptor above 2).
+int answers = 1;
+
+void keepAnswersApart() {
+    answers = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    if (answers < 0 || ::dup2(2, 1) < 0) kitFailed("raspunsurile runnerului rezident", errno);
+}
+
 void answer(const std::string& line) {
     std::string text = line + "\n";
     size_t done = 0;
     while (done < text.size()) {
-        ssize_t wrote = ::write(1, text.data() + done, text.size() - done);
+        ssize_t wrote = ::write(answers, text.data() + done, text.size() - done);
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) kitFailed("raspunsul runnerului rezident", errno);
         done += static_cast<size_t>(wrote);
     }
 }
 
-// One line of standard input, without its LF; false at the end of the input.
-bool readLine(std::string& line, std::string& pending) {
+// The signals that end a resident runner (SIGINT, SIGTERM, SIGHUP), held back and taken on a
+// descriptor of their own: the run under way is given the signal and ended first (it ends its
+// box and itself, as `runner` does), then the held means are let go of, then the resident
+// runner ends by that signal.
+struct Ending {
+    sigset_t signals{};
+    sigset_t before{};  // the mask a run starts with
+    int fd = -1;
+    int signal = 0;  // the one taken, or 0
+};
+
+void watchEnding(Ending& ending) {
+    sigemptyset(&ending.signals);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending.signals, sig);
+    if (::sigprocmask(SIG_BLOCK, &ending.signals, &ending.before) != 0) kitFailed("semnalele runnerului rezident", errno);
+    ending.fd = ::signalfd(-1, &ending.signals, SFD_CLOEXEC);
+    if (ending.fd < 0) kitFailed("semnalele runnerului rezident", errno);
+}
+
+int takeSignal(const Ending& ending) {
+    signalfd_siginfo info{};
+    while (::read(ending.fd, &info, sizeof info) < 0) {
+        if (errno != EINTR) kitFailed("semnalele runnerului rezident", errno);
+    }
+    return static_cast<int>(info.ssi_signo);
+}
+
+// Waits until the descriptor can be read or an ending signal comes (then false, the signal taken).
+bool readableBeforeEnding(int fd, Ending& ending) {
+    for (;;) {
+        pollfd events[2] = {{fd, POLLIN, 0}, {ending.fd, POLLIN, 0}};
+        if (::poll(events, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            kitFailed("asteptarea runnerului rezident", errno);
+        }
+        if (events[1].revents != 0) {
+            ending.signal = takeSignal(ending);
+            return false;
+        }
+        if (events[0].revents != 0) return true;
+    }
+}
+
+[[noreturn]] void endBy(int signal) {
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    std::_Exit(128 + signal);
+}
+
+// One line of standard input, without its LF; false at the end of the input or on an ending
+// signal.
+bool readLine(std::string& line, std::string& pending, Ending& ending) {
     for (;;) {
         size_t end = pending.find('\n');
         if (end != std::string::npos) {
@@ -85,6 +169,7 @@ bool readLine(std::string& line, std::string& pending) {
             pending.erase(0, end + 1);
             return true;
         }
+        if (!readableBeforeEnding(0, ending)) return false;
         char buffer[4096];
         ssize_t got = ::read(0, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
@@ -101,10 +186,17 @@ void openOnto(const std::string& path, int target, int flags) {
     ::close(fd);
 }
 
-// The network namespace held for every run: a new one, made from the runner's own and left at once.
+// The network namespace held for every run: a new one, made from the runner's own and left at
+// once. None where the runner could not come back to its own (root in a user namespace of its
+// own may make one, but not join again the one it left): each run then makes its own.
 void holdNetwork(HeldMeans& means) {
     if (means.ownNetwork < 0) means.ownNetwork = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
     if (means.ownNetwork < 0) kitFailed("spatiul de nume de retea al runnerului", errno);
+    means.network = -1;
+    if (::setns(means.ownNetwork, CLONE_NEWNET) != 0) {
+        if (errno == EPERM) return;
+        kitFailed("spatiul de nume de retea al runnerului", errno);
+    }
     if (::unshare(CLONE_NEWNET) != 0) kitFailed("spatiul de nume de retea al cutiilor", errno);
     means.network = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
     if (means.network < 0) kitFailed("spatiul de nume de retea al cutiilor", errno);
@@ -178,7 +270,12 @@ void releaseMeans() {
     // Nothing of the run reaches the answers, not even a failure to open its files.
     openOnto("/dev/null", 1, O_WRONLY);
     openOnto(request.output, 1, O_WRONLY | O_CREAT | O_TRUNC);
-    if (!request.errors.empty()) openOnto(request.errors, 2, O_WRONLY | O_CREAT | O_TRUNC);
+    // Errors to the output's own file share its descriptor: the two interleaved as written.
+    if (!request.errors.empty() && request.errors == request.output) {
+        if (::dup3(1, 2, 0) < 0) kitFailed("fisierul " + request.errors + " al testului", errno);
+    } else if (!request.errors.empty()) {
+        openOnto(request.errors, 2, O_WRONLY | O_CREAT | O_TRUNC);
+    }
     openOnto(request.input, 0, O_RDONLY);
     if (::chdir(request.folder.c_str()) != 0) kitFailed("directorul testului " + request.folder, errno);
     for (const std::string& setting : request.settings) {
@@ -197,11 +294,23 @@ void releaseMeans() {
     std::exit(runTest(static_cast<int>(words.size()), argv.data()));
 }
 
-std::string runOne(const Request& request, TestSequence runTest) {
+std::string runOne(const Request& request, TestSequence runTest, Ending& ending) {
     pid_t resident = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0) return "ended\t71";
-    if (pid == 0) runRequest(request, runTest, resident);
+    if (pid == 0) {
+        ::close(ending.fd);
+        ::close(answers);
+        if (::sigprocmask(SIG_SETMASK, &ending.before, nullptr) != 0) kitFailed("semnalele testului", errno);
+        runRequest(request, runTest, resident);
+    }
+    int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (ended < 0) kitFailed("asteptarea testului", errno);
+    // An ending signal reaches the run, which ends its box and itself; it is waited for all the same.
+    while (!readableBeforeEnding(ended, ending)) {
+        if (::kill(pid, ending.signal) != 0) kitFailed("oprirea testului", errno);
+    }
+    ::close(ended);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) kitFailed("asteptarea testului", errno);
@@ -228,21 +337,25 @@ bool residentModeAsked() {
 int serveAsResident(TestSequence runTest) {
     kit::prepareStandardStreams();
     ::unsetenv("KIT_RUNNER_MODE");
+    keepAnswersApart();
+    Ending ending;
+    watchEnding(ending);
     holdMeans();
     std::string line, pending;
     int generation = 0;
-    while (readLine(line, pending)) {
+    while (ending.signal == 0 && readLine(line, pending, ending)) {
         Request request;
         std::string refused = readRequest(line, request);
         if (!refused.empty()) {
             answer("refused\t" + refused);
             continue;
         }
-        std::string ended = runOne(request, runTest);
-        renewSpoiledMeans(generation);
+        std::string ended = runOne(request, runTest, ending);
+        if (ending.signal == 0) renewSpoiledMeans(generation);
         answer(ended);
     }
     releaseMeans();
+    if (ending.signal != 0) endBy(ending.signal);
     return 0;
 }
 

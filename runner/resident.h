@@ -9,7 +9,8 @@
 //     arg=WORD      the runner's arguments 1 to 4, one field each, in order (at most four)
 //     record=FILE   the run record (what KIT_RUN_RECORD names for `runner`); none when absent
 //     out=FILE      what the runner and the checker print (created or emptied); /dev/null when absent
-//     err=FILE      the runner's standard error (created or emptied); the resident runner's own when absent
+//     err=FILE      the runner's standard error (created or emptied); the resident runner's own when
+//                   absent; the same FILE as out= shares its descriptor (the two interleaved as written)
 //     in=FILE       the standard input of the run; /dev/null when absent
 //     set=KIT_NAME=VALUE  a setting of the run (settings.h) in place of the resident runner's
 //                   own, one field each: the task, the limits, the box's user (KIT_RUN_RECORD
@@ -22,7 +23,9 @@
 // When the resident runner dies, the run under way ends its box and itself (SIGTERM); its
 // worker sees the answers end, starts a new resident runner and runs that test again, so that a
 // test without an answer counts for nothing. At the end of its input it lets go of what it held
-// and ends with status 0.
+// and ends with status 0. SIGINT, SIGTERM or SIGHUP reach the run under way, which ends its box
+// and itself as `runner` does; once it has ended (and been answered for), the resident runner lets
+// go of what it held and ends by that signal.
 #pragma once
 
 namespace runner {

@@ -85,7 +85,7 @@ TEST_P(Confirmation, JudgesTheRunAndItsConfirmationsByTheirWait) {
     writeFile(root / "contest/job/1.OUT", "110\r\n");
     addContestants(root / "contest", {{"Ana", "job", c.program}});
     testsupport::RunOptions options;
-    options.environment = {"REAL_RUNNER=" + BinDir + "/runner", "FAKE_WAITS=" + c.waits,
+    options.environment = {testsupport::PerTestRunner, "REAL_RUNNER=" + BinDir + "/runner", "FAKE_WAITS=" + c.waits,
                            "WAIT_COUNT=" + (root / "count").string(), "WAIT_CPUS=" + (root / "cpus").string()};
     std::vector<std::string> args = {"contest", "-o", "out", "-j", "1"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());

@@ -210,7 +210,7 @@ TEST_P(BusyCpu, HonestRunsKeepTheirVerdictsAndAStarvedConfirmationIsRunAgain) {
     writeTests(root / "contest", 1);
     addContestants(root / "contest", {{"Ana", "job", "helper:contest_spinner"}});
     testsupport::RunOptions options;
-    options.environment = {"REAL_RUNNER=" + BinDir + "/runner", "RUN_COUNT=" + (root / "count").string(),
+    options.environment = {testsupport::PerTestRunner, "REAL_RUNNER=" + BinDir + "/runner", "RUN_COUNT=" + (root / "count").string(),
                            "RUN_CPUS=" + (root / "cpus").string(), "RUN_WAITS=" + (root / "waits").string(), "BUSY_WHERE=" + c.where,
                            "BUSY_RUNS=" + std::to_string(c.busyRuns)};
     std::unique_ptr<Spinner> spinner;

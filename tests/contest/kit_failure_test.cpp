@@ -68,7 +68,7 @@ TEST_P(KitFailure, IsTheKitsNeverTheContestants) {
     writeFile(root / "contest/job/1.OUT", "110\r\n");
     addContestants(root / "contest", {{"Ana", "job", "kit:job"}});
     testsupport::RunOptions options;
-    options.environment = {"REAL_RUNNER=" + BinDir + "/runner", "RUN_COUNT=" + (root / "count").string()};
+    options.environment = {testsupport::PerTestRunner, "REAL_RUNNER=" + BinDir + "/runner", "RUN_COUNT=" + (root / "count").string()};
 
     testsupport::ProgramRun run = testsupport::runProgram((root / "bin/grade-contest").string(),
                                                           {"contest", "-o", "out", "-j", "1"}, root, options);

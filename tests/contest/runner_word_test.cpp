@@ -69,7 +69,7 @@ TEST_P(RunnerWord, DecidesTheRun) {
     writeFile(root / "contest/job/1.OUT", "110\r\n");
     addContestants(root / "contest", {{"Ana", "job", "kit:job"}});
     testsupport::RunOptions options;
-    options.environment = {"FAKE_OUTPUT=" + answer.output, "FAKE_RECORD=" + answer.record,
+    options.environment = {testsupport::PerTestRunner, "FAKE_OUTPUT=" + answer.output, "FAKE_RECORD=" + answer.record,
                            "FAKE_STATUS=" + std::to_string(answer.status)};
 
     testsupport::ProgramRun run = testsupport::runProgram((root / "bin/grade-contest").string(),

@@ -77,6 +77,10 @@ struct RunOptions {
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                       const fs::path& directory, const RunOptions& options = {});
 
+// In the environment of a grading beside a stand-in runner (a script that speaks none of the
+// resident runner's requests): its tests go through the stand-in started per test.
+inline const char PerTestRunner[] = "KIT_GRADE_RUNNER=per-test";
+
 // In a child about to start a runner: makes the kernel answer it as one without Landlock (a
 // seccomp filter, kept across exec, fails landlock_create_ruleset with ENOSYS). Only system calls;
 // false when the filter could not be set.
