@@ -41,13 +41,22 @@ std::vector<pid_t> childrenOf(pid_t pid) {
     return children;
 }
 
-// The grading's resident runners that have a test under way: its children started as "runner"
-// alone (a runner per test or a compile has arguments).
-std::vector<pid_t> residentsAtWork(pid_t grading) {
+bool isResident(pid_t pid) {
+    return testsupport::readWhole("/proc/" + std::to_string(pid) + "/cmdline") == std::string("runner", 7);
+}
+
+// The grading's resident runners (its children started as "runner" alone: a runner per test or a
+// compile has arguments) with a test of a cell under way: a run of theirs in a folder of the
+// results' contestants (not the probe of the box, in a folder of its own).
+std::vector<pid_t> residentsAtWork(pid_t grading, const fs::path& contestants) {
     std::vector<pid_t> found;
     for (pid_t child : childrenOf(grading)) {
-        std::string line = testsupport::readWhole("/proc/" + std::to_string(child) + "/cmdline");
-        if (line == std::string("runner", 7) && !childrenOf(child).empty()) found.push_back(child);
+        if (!isResident(child)) continue;
+        for (pid_t run : childrenOf(child)) {
+            std::error_code error;
+            fs::path folder = fs::read_symlink("/proc/" + std::to_string(run) + "/cwd", error);
+            if (!error && folder.string().rfind(contestants.string() + "/", 0) == 0) found.push_back(child);
+        }
     }
     return found;
 }
@@ -72,10 +81,10 @@ pid_t startGrading(const fs::path& root, const std::string& results) {
 }
 
 // A resident runner of the grading with a test under way, waited for up to 20 s; -1 when none.
-pid_t residentAtWork(pid_t grading) {
+pid_t residentAtWork(pid_t grading, const fs::path& contestants) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < until) {
-        std::vector<pid_t> found = residentsAtWork(grading);
+        std::vector<pid_t> found = residentsAtWork(grading, contestants);
         if (!found.empty()) return found.front();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -126,7 +135,7 @@ protected:
 TEST_F(WorkerRunner, ItsDeathMidTestRunsThatTestAgainOnce) {
     pid_t grading = startGrading(root, "graded");
     ASSERT_GT(grading, 0);
-    pid_t resident = residentAtWork(grading);
+    pid_t resident = residentAtWork(grading, fs::canonical(root) / "graded/contestants");
     if (resident < 0) {
         ::kill(grading, SIGKILL);
         statusOf(grading);
@@ -163,11 +172,10 @@ TEST_F(WorkerRunner, AGradingKilledOutrightLeavesWhatTheNextRemoves) {
         GTEST_SKIP() << "resident runners hold groups of their own as root on version 1 control groups only";
     pid_t grading = startGrading(root, "killed");
     ASSERT_GT(grading, 0);
-    pid_t first = residentAtWork(grading);
-    std::vector<pid_t> residents = residentsAtWork(grading);
+    pid_t first = residentAtWork(grading, fs::canonical(root) / "killed/contestants");
+    std::vector<pid_t> residents;
     for (pid_t child : childrenOf(grading)) {
-        if (testsupport::readWhole("/proc/" + std::to_string(child) + "/cmdline") == std::string("runner", 7))
-            residents.push_back(child);
+        if (isResident(child)) residents.push_back(child);
     }
     ASSERT_GT(first, 0) << "no resident runner of the grading was seen with a test under way";
     ASSERT_EQ(::kill(grading, SIGKILL), 0);
