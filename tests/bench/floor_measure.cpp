@@ -13,7 +13,9 @@
 //               this runner's figure as a share of the runner's before the box.
 //   means       what each means of the box costs alone: a process made with the namespaces
 //               named (and ended at once), and a control group made and removed against one
-//               reset, in microseconds at one worker and in operations per second at 15.
+//               reset, and the box's root built per run against a template made once and copied
+//               per run with its own places added, in microseconds at one worker and in operations
+//               per second at 15.
 // Run as root for the box's whole set of means; prints in microseconds and runs a second.
 #include "timing.h"
 
@@ -27,6 +29,7 @@
 #include <functional>
 #include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -353,7 +356,145 @@ void measureMeans(const char* name, const std::function<void(int worker)>& opera
     std::printf("  %-52s %7.0f us alone %9.0f a second at 15\n", name, medianOf(alone), total / elapsed);
 }
 
-void measureAllMeans(double seconds) {
+// ---- the box's root: built for each run, against a template made once and copied per run ----
+
+const char* const RootPlaces[] = {"/usr", "/lib", "/lib64", "/lib32", "/libx32", "/bin", "/sbin", "/etc"};
+const char* const RootDevices[] = {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"};
+
+bool boundReadOnly(const char* source, const std::string& target, bool recursive) {
+    if (mount(source, target.c_str(), nullptr, MS_BIND | (recursive ? MS_REC : 0), nullptr) != 0) return false;
+    return mount(nullptr, target.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+}
+
+// The read-only part of a box's root as the runner builds it, at the folder: a memory file system,
+// the system's places bound read-only (a link made again as a link), the devices bound, the places
+// of a run's own made, all of it read-only at the end.
+bool buildReadOnlyPart(const std::string& at) {
+    if (mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=67108864,mode=0755") != 0) return false;
+    for (const char* place : RootPlaces) {
+        struct stat st {};
+        if (lstat(place, &st) != 0) continue;
+        std::string target = at + place;
+        if (S_ISLNK(st.st_mode)) {
+            char link[4096];
+            ssize_t got = readlink(place, link, sizeof link - 1);
+            if (got < 0) return false;
+            link[got] = '\0';
+            if (symlink(link, target.c_str()) != 0) return false;
+            continue;
+        }
+        if (mkdir(target.c_str(), 0755) != 0 || !boundReadOnly(place, target, true)) return false;
+    }
+    if (mkdir((at + "/dev").c_str(), 0755) != 0) return false;
+    for (const char* device : RootDevices) {
+        int fd = open((at + device).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 || close(fd) != 0) return false;
+        if (mount(device, (at + device).c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+    }
+    for (const char* own : {"/work", "/tmp", "/dev/shm", "/proc"}) {
+        if (mkdir((at + own).c_str(), 0755) != 0) return false;
+    }
+    return mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+}
+
+// A run's own places on the root at the folder: one fresh memory file system on /work, two
+// folders of it bound onto /tmp and /dev/shm, and a /proc of the run's PID namespace.
+bool addOwnPlaces(const std::string& at) {
+    std::string work = at + "/work";
+    if (mount("tmpfs", work.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=67108864,mode=0755") != 0) return false;
+    for (const auto& [folder, onto] : {std::pair{"/work/.tmp", "/tmp"}, std::pair{"/work/.shm", "/dev/shm"}}) {
+        if (mkdir((at + folder).c_str(), 01777) != 0) return false;
+        if (mount((at + folder).c_str(), (at + onto).c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+    }
+    return mount("proc", (at + "/proc").c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC | MS_RDONLY, nullptr) == 0;
+}
+
+// Today's way, in a new mount and PID namespace: the whole root built, pivoted into, the old
+// root detached.
+int rootBuiltHere(const std::string& at) {
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 3;
+    if (!buildReadOnlyPart(at) || !addOwnPlaces(at)) return 4;
+    if (chdir(at.c_str()) != 0 || syscall(SYS_pivot_root, ".", ".") != 0 || umount2(".", MNT_DETACH) != 0) return 5;
+    return chdir("/") == 0 ? 0 : 6;
+}
+
+// A process made in a new mount and PID namespace that does the work given there (0: done), waited
+// for; joins the template's mount namespace first when one is given, so that its own is a copy of it.
+void rootedProcess(int templateNamespace, const std::function<int()>& work) {
+    pid_t outer = fork();
+    if (outer == 0) {
+        if (templateNamespace >= 0 && setns(templateNamespace, CLONE_NEWNS) != 0) _exit(1);
+        CloneArguments arguments;
+        arguments.flags = CLONE_NEWNS | CLONE_NEWPID;
+        pid_t pid = static_cast<pid_t>(syscall(SYS_clone3, &arguments, sizeof arguments));
+        if (pid == 0) _exit(work());
+        if (pid < 0) _exit(2);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 7);
+    }
+    int status = 0;
+    waitpid(outer, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "a box's root could not be made (step %d)\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        std::exit(1);
+    }
+}
+
+// The template: a process in a mount namespace of its own whose root is the read-only part, built
+// once; its namespace, or -1.
+pid_t holdTemplate(const std::string& at, int& templateNamespace) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    std::fflush(stdout);
+    pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        char done = 1;
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            !buildReadOnlyPart(at) || chdir(at.c_str()) != 0 || syscall(SYS_pivot_root, ".", ".") != 0 ||
+            umount2(".", MNT_DETACH) != 0 || chdir("/") != 0) {
+            done = 0;
+        }
+        if (write(ready[1], &done, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char done = 0;
+    if (read(ready[0], &done, 1) != 1) done = 0;
+    close(ready[0]);
+    templateNamespace = done ? open(("/proc/" + std::to_string(holder) + "/ns/mnt").c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    return holder;
+}
+
+void measureRoots(double seconds, const fs::path& root) {
+    if (geteuid() != 0) {
+        std::printf("  the box's root: not measured (needs root)\n");
+        return;
+    }
+    std::string at = (root / "box-root").string();
+    fs::create_directories(at);
+    measureMeans("the root built per run (pivot_root, old root detached)", [at](int) {
+        rootedProcess(-1, [at] { return rootBuiltHere(at); });
+    }, seconds);
+    int templateNamespace = -1;
+    pid_t holder = holdTemplate(at, templateNamespace);
+    if (templateNamespace >= 0) {
+        measureMeans("a template root copied, its own places added", [templateNamespace](int) {
+            rootedProcess(templateNamespace, [] { return addOwnPlaces("") ? 0 : 4; });
+        }, seconds);
+        close(templateNamespace);
+    } else {
+        std::printf("  a template root: could not be made\n");
+    }
+    if (holder > 0) {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+    }
+}
+
+void measureAllMeans(double seconds, const fs::path& root) {
     std::printf("the cost of each means (a process made and ended with it, or the group's work of a run):\n");
     const uint64_t five = CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWUTS;
     measureMeans("a process, no namespace", [](int) { namespacedProcess(0, -1); }, seconds);
@@ -380,6 +521,7 @@ void measureAllMeans(double seconds) {
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
     if (held >= 0) close(held);
+    measureRoots(seconds, root);
     struct stat st {};
     if (geteuid() != 0 || stat(Controllers[0], &st) != 0) {
         std::printf("  control groups: not measured (needs root and version 1 groups)\n");
@@ -426,7 +568,7 @@ int main(int argc, char** argv) {
     }
     waitpid(one, nullptr, 0);
     measureWidths(ways, root, bin, seconds);
-    measureAllMeans(seconds);
+    measureAllMeans(seconds, root);
     fs::remove_all(root);
     return 0;
 }
