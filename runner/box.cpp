@@ -64,14 +64,31 @@ pid_t forkWithPidfd(uint64_t flags, int& pidfd) {
 
 // The box's first process, made in the held network namespace where one is held (means.h), which
 // it then keeps instead of making its own; the runner goes back to its own at once.
-pid_t forkIntoBox(uint64_t flags, int& pidfd) {
+// With the template of the root (fromTemplate), the runner enters the template's mount namespace
+// for the clone, so that the box's is a copy of it, and then goes back to its own and to its
+// current directory.
+pid_t forkIntoBox(uint64_t flags, int& pidfd, bool fromTemplate) {
     const HeldMeans& held = heldMeans();
-    if (held.network < 0) return forkWithPidfd(flags, pidfd);
-    if (::setns(held.network, CLONE_NEWNET) != 0) kitFailed("intrarea in spatiul de retea al cutiilor", errno);
-    pid_t pid = forkWithPidfd(flags & ~static_cast<uint64_t>(CLONE_NEWNET), pidfd);
+    if (held.network < 0 && !fromTemplate) return forkWithPidfd(flags, pidfd);
+    int here = -1;
+    if (fromTemplate) {
+        here = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (here < 0) kitFailed("directorul runnerului", errno);
+        if (::setns(held.rootTemplate, CLONE_NEWNS) != 0) kitFailed("intrarea in sablonul radacinii cutiilor", errno);
+    }
+    if (held.network >= 0 && ::setns(held.network, CLONE_NEWNET) != 0) kitFailed("intrarea in spatiul de retea al cutiilor", errno);
+    if (held.network >= 0) flags &= ~static_cast<uint64_t>(CLONE_NEWNET);
+    pid_t pid = forkWithPidfd(flags, pidfd);
     int err = errno;
     if (pid == 0) return 0;
-    if (::setns(held.ownNetwork, CLONE_NEWNET) != 0) kitFailed("intoarcerea in spatiul de retea al runnerului", errno);
+    if (held.network >= 0 && ::setns(held.ownNetwork, CLONE_NEWNET) != 0) {
+        kitFailed("intoarcerea in spatiul de retea al runnerului", errno);
+    }
+    if (fromTemplate) {
+        if (::setns(held.ownMount, CLONE_NEWNS) != 0) kitFailed("intoarcerea in spatiul de montari al runnerului", errno);
+        if (::fchdir(here) != 0) kitFailed("intoarcerea in directorul runnerului", errno);
+        ::close(here);
+    }
     errno = err;
     return pid;
 }
@@ -125,6 +142,7 @@ struct FirstProcessPlan {
     ProgramView view;
     int channel;
     const std::vector<std::string>* hidden;     // files of /etc the box shows empty
+    bool fromTemplate = false;                  // made in a copy of the held template (means.h)
 };
 
 char pathBuffer[4096];
@@ -445,6 +463,143 @@ int buildRoot(const FirstProcessPlan& plan, int program) {
 }
 
 
+// ---- the template of the box's root, held by a resident runner (means.h) ----
+
+// Where a run's own memory file system is mounted in a copy of the template while its places are
+// bound from it; nothing is left mounted there.
+constexpr const char* OwnMount = "/.own";
+// A /proc of the template's own, fully visible, without which the kernel refuses a box in a user
+// namespace a /proc of its own; the first process limits its nested user namespaces through it,
+// as a box built per run does through the system's, and covers it once the box's is mounted.
+constexpr const char* TemplateProc = "/.proc";
+
+// The read-only part of the box's root, as buildRoot makes it, made the root of the caller's new
+// mount namespace: the system's places, the devices, and where a run's own places, its /proc and
+// its program go, in a small memory file system of its own, read-only.
+int buildTemplate() {
+    if (::unshare(CLONE_NEWNS) != 0) return errno;
+    // Opened in the new namespace: a mount of another one may not be bound here.
+    SystemSources sources;
+    if (int err = openSystemSources(sources)) return err;
+    // A runner in a directory made its root gets no template: its runs build their own beneath it.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errno;
+    if (::mount("tmpfs", inRoot(""), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,nr_inodes=256,mode=0755") != 0) return errno;
+    for (size_t i = 0; i < std::size(SystemPlaces); ++i) {
+        if (int err = placeSystemPlace(SystemPlaces[i], sources.places[i])) return err;
+    }
+    if (int err = placeDevices(sources)) return err;
+    for (const char* const* place = PlacesOfItsOwn; *place != nullptr; ++place) {
+        if (int err = makeDirectory(inRoot(*place), 0)) return err;
+    }
+    for (const char* place : {OwnMount, "/proc", TemplateProc}) {
+        if (int err = makeDirectory(inRoot(place), 0)) return err;
+    }
+    if (::mount("proc", inRoot(TemplateProc), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) return errno;
+    int program = ::open(inRoot(ProgramInBox), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0);
+    if (program < 0 || ::close(program) != 0) return errno;
+    if (::chmod(inRoot(""), 0111) != 0) return errno;
+    if (::mount(nullptr, pathBuffer, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
+        return errno;
+    }
+    if (::chdir(pathBuffer) != 0) return errno;
+    if (::syscall(SYS_pivot_root, ".", ".") != 0) return errno;
+    if (::umount2(".", MNT_DETACH) != 0) return errno;
+    return ::chdir("/") == 0 ? 0 : errno;
+}
+
+// A place of a run's own, its folder in the run's memory file system, and the bind onto it.
+int bindOwnPlace(const FirstProcessPlan& plan, const char* place) {
+    char source[256];
+    joinPath(source, OwnMount, place, "");
+    if (std::strcmp(place, "/dev/shm") == 0 && ::mkdir("/.own/dev", 0755) != 0) return errno;
+    bool shared = std::strcmp(place, "/work") != 0;
+    if (int err = makeDirectory(source, shared ? 01777 : 0755)) return err;
+    if (plan.kind == BoxKind::RootNamespaces && ::chown(source, plan.uid, plan.gid) != 0) return errno;
+    return ::mount(source, place, nullptr, MS_BIND, nullptr) == 0 ? 0 : errno;
+}
+
+// The program's copy in the run's memory file system, bound read-only onto /program.
+int placeProgramCopy(int programFd) {
+    constexpr const char* Copy = "/.own/program";
+    int to = ::open(Copy, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0555);
+    if (to < 0) return errno;
+    off_t offset = 0;
+    for (;;) {
+        ssize_t moved = ::sendfile(to, programFd, &offset, 1 << 20);
+        if (moved == 0) break;
+        if (moved < 0 && errno != EINTR) {
+            ::close(to);
+            return errno;
+        }
+    }
+    if (::close(to) != 0) return errno;
+    if (::mount(Copy, ProgramInBox, nullptr, MS_BIND, nullptr) != 0) return errno;
+    return ::mount(nullptr, ProgramInBox, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0
+               ? 0
+               : errno;
+}
+
+// The box's root in a copy of the template (the first process's own mount namespace, whose root
+// it is already): one memory file system of the run's, limited in size and files, its places
+// bound from it and then let go of where it was mounted; the program's copy; a /proc of the box.
+int rootFromTemplate(const FirstProcessPlan& plan) {
+    buildStep = MountingTheRoot;
+    char options[128];
+    std::snprintf(options, sizeof options, "size=%llu,nr_inodes=%d,mode=0755",
+                  static_cast<unsigned long long>(plan.privateBytes), plan.privateFiles);
+    if (::mount("tmpfs", OwnMount, "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) return errno;
+    buildStep = PlacingOwnPlaces;
+    for (const char* const* place = PlacesOfItsOwn; *place != nullptr; ++place) {
+        if (int err = bindOwnPlace(plan, *place)) return err;
+    }
+    buildStep = PlacingTheProgram;
+    if (plan.view == ProgramView::Copied) {
+        if (int err = placeProgramCopy(plan.programFd)) return err;
+    }
+    buildStep = ChangingTheRoot;
+    if (::umount2(OwnMount, MNT_DETACH) != 0) return errno;
+    buildStep = MountingProc;
+    if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC | MS_RDONLY, nullptr) != 0 && errno != EPERM) {
+        return errno;
+    }
+    if (::mount("tmpfs", TemplateProc, "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k,nr_inodes=2,mode=0") != 0) {
+        return errno;
+    }
+    return ::chdir("/") == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+int holdRootTemplate() {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+    pid_t maker = ::fork();
+    if (maker < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return -1;
+    }
+    if (maker == 0) {
+        ::close(report[0]);
+        int err = buildTemplate();
+        if (::write(report[1], &err, sizeof err) != sizeof err) ::_exit(1);
+        // Held until the runner has its namespace and kills it.
+        for (;;) ::pause();
+    }
+    ::close(report[1]);
+    int err = -1;
+    if (::read(report[0], &err, sizeof err) != sizeof err) err = -1;
+    int held = -1;
+    if (err == 0) held = ::open(("/proc/" + std::to_string(maker) + "/ns/mnt").c_str(), O_RDONLY | O_CLOEXEC);
+    ::kill(maker, SIGKILL);
+    ::close(report[0]);
+    while (::waitpid(maker, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return held;
+}
+
+namespace {
+
 // A root runner's first process takes the box's user at once, so that the files it makes in the
 // box belong to a user the box knows; in its own user namespace it keeps its capabilities there.
 int takeBoxUser(const FirstProcessPlan& plan) {
@@ -523,8 +678,10 @@ void sendBox(int channel, int err, int directory, int ruleset) {
     ::umask(0);
     // No user namespace inside the box: in one the program would have capabilities again.
     if (err == 0) buildStep = LimitingNestedNamespaces;
-    if (err == 0 && plan.kind == BoxKind::UserNamespace) err = writeSmallFile("/proc/sys/user/max_user_namespaces", "0");
-    if (err == 0) err = buildRoot(plan, program);
+    if (err == 0 && plan.kind == BoxKind::UserNamespace) {
+        err = writeSmallFile(plan.fromTemplate ? "/.proc/sys/user/max_user_namespaces" : "/proc/sys/user/max_user_namespaces", "0");
+    }
+    if (err == 0) err = plan.fromTemplate ? rootFromTemplate(plan) : buildRoot(plan, program);
     int directory = -1;
     if (err == 0) {
         buildStep = OpeningThePrivateDirectory;
@@ -860,7 +1017,9 @@ void Box::createFirstProcess(const Settings& settings, const kit::ProgramFile& p
     FirstProcessPlan plan{BoxKind::UserNamespace, asRoot_, uid_, gid_, settings.limits.privateBytes,
                           settings.limits.privateFiles, landlock, program.fd(), program.path().c_str(), view_,
                           ends[1], &hidden_};
-    pid_t pid = forkIntoBox(CLONE_NEWUSER | OtherNamespaces, initPidfd_);
+    // The held template serves a root runner's box whose program is not bound from its path there.
+    plan.fromTemplate = heldMeans().rootTemplate >= 0 && asRoot_ && view_ != ProgramView::Bound && hidden_.empty();
+    pid_t pid = forkIntoBox(CLONE_NEWUSER | OtherNamespaces, initPidfd_, plan.fromTemplate);
     if (pid < 0 && namespaceRefused(errno) && asRoot_) {
         plan.kind = BoxKind::RootNamespaces;
         if (int err = claimBoxUser(settings.boxUid, uid_, userClaim_)) {
@@ -872,7 +1031,7 @@ void Box::createFirstProcess(const Settings& settings, const kit::ProgramFile& p
         gid_ = static_cast<gid_t>(uid_);
         plan.uid = uid_;
         plan.gid = gid_;
-        pid = forkIntoBox(OtherNamespaces, initPidfd_);
+        pid = forkIntoBox(OtherNamespaces, initPidfd_, plan.fromTemplate);
     }
     if (pid == 0) runFirstProcess(plan);
     ::close(ends[1]);

@@ -57,6 +57,14 @@ struct Started {
 
 inline constexpr const char* PrivateDirectoryInBox = "/work";
 
+// The template of the box's root for a resident runner (means.h): a mount namespace whose root is
+// the read-only part of every box's root (the system's places, the devices, where a run's own
+// places, /proc and the program go), made once; a root runner's box is then made in a copy of it
+// and adds only its own memory file system, its program's copy and its /proc, with no pivot_root
+// and no unmount of the system's tree. Its descriptor, or -1 where it cannot be made (the runner
+// not root, or in a directory made its root): each box then builds its whole root.
+int holdRootTemplate();
+
 
 // Whether the runner holds groups beyond its own (the box's user of a root runner holds none).
 bool hasSupplementaryGroups();

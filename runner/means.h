@@ -10,6 +10,11 @@
 //   counters that cannot be reset (the memory controller's oom_kill, the pids controller's "max"
 //   events) and the memory still charged from the run before are read as differences from the
 //   run's start (cgroup.h).
+// - The template of the box's root (box.h): a mount namespace whose root is the read-only part of
+//   every box's root. A run's box is made in a copy of it (the runner enters it for the clone and
+//   goes back to its own at once) and adds its own memory file system, program and /proc; nothing
+//   a run does reaches the template, which no run can write (read-only, and in the box's user
+//   namespace its mounts are locked) and whose copy goes with the run's mount namespace.
 // Only a root runner holds them: an unprivileged one may not join a namespace its own user
 // namespace does not own, nor make control groups.
 #pragma once
@@ -22,6 +27,8 @@ struct HeldMeans {
     int network = -1;      // the held network namespace, or -1
     int ownNetwork = -1;   // the runner's own, to come back to
     std::string group;     // the held control groups' name in each controller, or empty
+    int rootTemplate = -1; // the template of the box's root (box.h), or -1
+    int ownMount = -1;     // the runner's own mount namespace, to come back to
 };
 
 // The means this process holds (none unless it is a resident runner's run).

@@ -1,5 +1,6 @@
 #include "resident.h"
 
+#include "box.h"
 #include "cgroup.h"
 #include "failure.h"
 #include "means.h"
@@ -253,6 +254,10 @@ void holdMeans() {
     HeldMeans& means = heldMeans();
     holdNetwork(means);
     means.group = holdGroups();
+    if (std::getenv("KIT_RUNNER_NO_TEMPLATE") != nullptr) return;
+    means.ownMount = ::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+    if (means.ownMount < 0) kitFailed("spatiul de montari al runnerului", errno);
+    means.rootTemplate = holdRootTemplate();
 }
 
 void releaseMeans() {
@@ -260,6 +265,8 @@ void releaseMeans() {
     if (!means.group.empty()) releaseGroups(means.group);
     if (means.network >= 0) ::close(means.network);
     if (means.ownNetwork >= 0) ::close(means.ownNetwork);
+    if (means.rootTemplate >= 0) ::close(means.rootTemplate);
+    if (means.ownMount >= 0) ::close(means.ownMount);
 }
 
 // The run's process: the runner's sequence on the request, in its folder, with its files.

@@ -81,6 +81,12 @@ std::string withoutTime(const std::string& out) {
 
 bool boxedAsRoot() { return geteuid() == 0; }
 
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
 #define SKIP_UNLESS_ROOT_BOXES() \
     if (!boxedAsRoot()) GTEST_SKIP() << "the resident runner holds its means as root only"
 
@@ -176,6 +182,10 @@ TEST_P(ResidentTrace, NothingPassesToTheNextRun) {
         << "not boxed: " << tests[0].record;
     for (const char* what : trace.planted) {
         EXPECT_NE(tests[0].out.find(std::string("planted: ") + what), std::string::npos) << what << "\n" << tests[0].out;
+    }
+    if (std::string(trace.means) == "file") {
+        // Only the box's own places took a file: the root's other places are read-only.
+        EXPECT_EQ(countOf(tests[0].out, "planted: "), trace.planted.size()) << tests[0].out;
     }
     EXPECT_NE(tests[1].out.find("nothing found"), std::string::npos) << tests[1].out;
     EXPECT_EQ(tests[1].out.find("found: "), std::string::npos) << tests[1].out;
