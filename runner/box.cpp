@@ -573,6 +573,7 @@ int rootFromTemplate(const FirstProcessPlan& plan) {
 int holdRootTemplate() {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+    pid_t runner = ::getpid();
     pid_t maker = ::fork();
     if (maker < 0) {
         ::close(report[0]);
@@ -581,6 +582,8 @@ int holdRootTemplate() {
     }
     if (maker == 0) {
         ::close(report[0]);
+        // It dies with the runner, however the runner ends.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != runner) ::_exit(1);
         int err = buildTemplate();
         if (::write(report[1], &err, sizeof err) != sizeof err) ::_exit(1);
         // Held until the runner has its namespace and kills it.

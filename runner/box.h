@@ -7,7 +7,8 @@
 // in number of files, holding read-only binds of the system's places, the five devices, a /proc
 // of the box, the program's file (read-only, at /program, where the program could change it),
 // and three places of its own that the program may write: the private directory /work, /tmp and
-// /dev/shm. The old root is detached. The runner keeps a descriptor of /work to put the input in
+// /dev/shm. The old root is detached. A resident runner's root box is made instead in a copy of
+// a template of the read-only part (holdRootTemplate below), adding only its own parts. The runner keeps a descriptor of /work to put the input in
 // and take the answer out; the box and everything in it goes with the box's mount namespace when
 // the runner ends it.
 //
