@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,8 +116,19 @@ std::shared_ptr<Resident> startResident(const Launch& what) {
 }
 
 bool sameResident(const Resident& resident, const Launch& what) {
-    return resident.program == what.program && resident.cpu == what.cpu &&
-           resident.environment == environmentOf(what);
+    return resident.program == what.program && resident.environment == environmentOf(what);
+}
+
+// Pinned again to the launch's CPU (the caller's own CPUs for none): its runs, forked from it,
+// take that. One that has died meanwhile is seen at its next request.
+void pinTo(Resident& resident, int cpu) {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (cpu >= 0) CPU_SET(cpu, &cpus);
+    else if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0) kit::systemError(errno, kit::Operation::ControlProcess);
+    if (::sched_setaffinity(resident.started.pid, sizeof cpus, &cpus) != 0 && errno != ESRCH)
+        kit::systemError(errno, kit::Operation::ControlProcess);
+    resident.cpu = cpu;
 }
 
 std::shared_ptr<Resident>& residentFor(const Launch& what) {
@@ -125,6 +137,7 @@ std::shared_ptr<Resident>& residentFor(const Launch& what) {
         held.resident.reset();
     }
     if (!held.resident) held.resident = startResident(what);
+    if (held.resident->cpu != what.cpu && held.resident->started.startError == 0) pinTo(*held.resident, what.cpu);
     return held.resident;
 }
 

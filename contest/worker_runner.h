@@ -1,9 +1,9 @@
 // The tests of a thread that grades, run through one resident runner of its own (the runner
 // started with KIT_RUNNER_MODE=resident; its requests and answers: runner/resident.h) instead of
 // a `runner` started per test. It is started at the thread's first test, pinned with it to the
-// thread's CPU, and kept while the runner's program, the CPU and the settings that are not the
-// kit's (the KIT_ ones go with each request) stay the same; another start ends it and starts a
-// new one. One test at a time: the launch's arguments 1 to 4, its KIT_RUN_RECORD as record=, every
+// thread's CPU, and kept while the runner's program and the settings that are not the kit's (the
+// KIT_ ones go with each request) stay the same (another start ends it and starts a new one); a
+// test for another CPU (a confirmation alone, on the CPU idlest at the time) pins it there first. One test at a time: the launch's arguments 1 to 4, its KIT_RUN_RECORD as record=, every
 // other KIT_ setting as set=, what the runner prints to a file of the resident runner's own.
 //
 // When it dies without answering, its run, told so, ends its box and itself; once the run has let
