@@ -4,7 +4,9 @@
 //
 // Its mode: the runner started with KIT_RUNNER_MODE=resident in its environment (its arguments
 // are then not looked at). Its protocol, one test at a time:
-//   request (standard input): one line, fields "name=value" separated by TAB characters
+//   request (standard input): one line, fields "name=value" separated by TAB characters; in a
+//   value, "\t", "\n" and "\\" stand for a TAB, a line feed and a backslash (any other backslash
+//   refuses the field)
 //     dir=FOLDER    the contest folder the test runs in (required)
 //     arg=WORD      the runner's arguments 1 to 4, one field each, in order (at most four)
 //     record=FILE   the run record (what KIT_RUN_RECORD names for `runner`); none when absent
