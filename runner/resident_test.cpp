@@ -94,14 +94,14 @@ TEST(ResidentRunner, RefusesARequestItCannotRead) {
     testsupport::ScratchDirectory scratch;
     fs::path input = scratch.path() / "requests";
     testsupport::writeFile(input, "arg=job\nbogus=1\tdir=/tmp\nno equals sign\ndir=/tmp\tset=HOME=/\n"
-                                  "dir=/tmp\tset=KIT_RUNNER_MODE=x\n");
+                                  "dir=/tmp\tset=KIT_RUNNER_MODE=x\ndir=/tmp\\x\n");
     testsupport::RunOptions options;
     options.input = input;
     options.environment = {"KIT_RUNNER_MODE=resident"};
     testsupport::ProgramRun run = testsupport::runProgram(Runner, {}, scratch.path(), options);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "refused\tdir\nrefused\tbogus=1\nrefused\tno equals sign\nrefused\tset=HOME=/\n"
-                       "refused\tset=KIT_RUNNER_MODE=x\n");
+                       "refused\tset=KIT_RUNNER_MODE=x\nrefused\tdir=/tmp\\x\n");
 }
 
 // A setting of the request is the run's, as the same setting in the environment of `runner`: a
