@@ -184,7 +184,8 @@ int endOfLaunched(pid_t pid, rusage* usage) {
 }
 
 Ended launch(const Launch& what) {
-    if (what.resident && residentRunnersChosen()) return launchThroughResident(what);
+    // A request carries at most four of the runner's arguments.
+    if (what.resident && residentRunnersChosen() && what.arguments.size() <= 5) return launchThroughResident(what);
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) kit::systemError(errno, kit::Operation::ControlProcess);
 
