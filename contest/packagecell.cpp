@@ -286,6 +286,7 @@ GradedTest runCase(const KitPrograms& kit, const CellJob& job, size_t i) {
     launchRunner.settings = runSettings(job, test, output);
     launchRunner.cpu = job.cpu;
     launchRunner.showOutput = job.showOutput;
+    launchRunner.resident = true;
     removeAll(job.recordPath);
     Ended ended = launch(launchRunner);
     if (judgeEnd(graded, ended, takeRunRecord(job.recordPath))) judgeOutput(kit, job, test, output, graded);

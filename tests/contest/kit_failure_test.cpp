@@ -185,7 +185,7 @@ TEST_P(PackageKitFailure, IsTheKitsNeverTheContestants) {
     if (c.source) addContestants(root / "contest", {{"Ana", "suma.cpp", "source:tests/contest/sources/sum_stdin.cpp"}});
     else addContestants(root / "contest", {{"Ana", "suma", "script:#!/bin/sh\\nread a b\\necho $((a + b))\\n"}});
     testsupport::RunOptions options;
-    options.environment = {"REAL_RUNNER=" + BinDir + "/runner", "RUN_COUNT=" + (root / "count").string()};
+    options.environment = {testsupport::PerTestRunner, "REAL_RUNNER=" + BinDir + "/runner", "RUN_COUNT=" + (root / "count").string()};
 
     testsupport::ProgramRun run = testsupport::runProgram((root / "bin/grade-contest").string(),
                                                           {"contest", "-o", "out", "-j", "1"}, root, options);
