@@ -17,6 +17,7 @@ const char Synopsis[] =
     "           | --finish CONCURS REZULTATE [--tasks ..] [--only ..])\n"
     "       grade-contest --compare REZULTATE-VECHI REZULTATE-NOI\n"
     "       grade-contest --languages [CONCURS]\n"
+    "       grade-contest --check CONCURS [-o FOLDER] [--tasks PROBE]\n"
     "       (dupa -- toate cuvintele sunt foldere, nu optiuni)\n";
 
 [[noreturn]] void refuse(const std::string& why) {
@@ -47,6 +48,7 @@ size_t positionalsOf(Mode mode) {
     case Mode::Resume: return 1;
     case Mode::Regrade: return 1;
     case Mode::Languages: return 1;  // or none
+    case Mode::Check: return 1;
     }
     return 1;
 }
@@ -73,7 +75,7 @@ CommandLine readCommandLine(int argc, char** argv) {
             kit::say(Synopsis);
             kit::stopProgram(0);
         } else if (word == "--plan" || word == "--cell" || word == "--finish" || word == "--compare" ||
-                   word == "--resume" || word == "--regrade" || word == "--languages") {
+                   word == "--resume" || word == "--regrade" || word == "--languages" || word == "--check") {
             if (line.mode != Mode::Local || i != 1) refuse("modul " + word + " vine primul, o singura data");
             line.mode = word == "--plan"      ? Mode::Plan
                         : word == "--cell"    ? Mode::Cell
@@ -81,6 +83,7 @@ CommandLine readCommandLine(int argc, char** argv) {
                         : word == "--resume"  ? Mode::Resume
                         : word == "--regrade" ? Mode::Regrade
                         : word == "--languages" ? Mode::Languages
+                        : word == "--check" ? Mode::Check
                                               : Mode::Compare;
         } else if (word == "-o") {
             line.results = value();
@@ -113,6 +116,13 @@ CommandLine readCommandLine(int argc, char** argv) {
         return line;
     }
     if (positionals.size() != positionalsOf(line.mode)) refuse("numar gresit de argumente");
+    // A contest checked before it is graded: its report printed, and written into -o's folder.
+    if (line.mode == Mode::Check) {
+        if (line.workers != 0 || line.maxWaitPercent >= 0 || !line.only.empty())
+            refuse("--check ia numai folderul concursului, -o si --tasks");
+        line.contest = positionals[0];
+        return line;
+    }
     bool local = line.mode == Mode::Local;
     bool again = line.mode == Mode::Resume || line.mode == Mode::Regrade;
     if (!local && !line.results.empty()) refuse("-o este numai pentru notarea locala");

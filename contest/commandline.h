@@ -6,12 +6,12 @@
 
 namespace contest {
 
-enum class Mode { Local, Plan, Cell, Finish, Compare, Resume, Regrade, Languages };
+enum class Mode { Local, Plan, Cell, Finish, Compare, Resume, Regrade, Languages, Check };
 
 struct CommandLine {
     Mode mode = Mode::Local;
     std::string contest;      // --compare: the old results; --resume and --regrade: ""
-    std::string results;      // "" when none was given; --compare: the new results
+    std::string results;      // "" when none was given; --compare: the new results; --check: the report's folder
     int workers = 0;          // 0: one per usable CPU
     std::vector<std::string> tasks;
     std::vector<std::string> only;

@@ -8,6 +8,8 @@
 //                                      cells without a record, as the first start recorded them
 //   grade-contest --regrade RESULTS [-j WORKERS] [--tasks ..] [--only ..]   grades those cells
 //                                      again, the cells replaced kept in RESULTS/.previous/
+//   grade-contest --check CONTEST [-o FOLDER] [--tasks ..]   every task checked before grading
+//                                      (check.h): exit 0 all good, 1 some check failed
 //   grade-contest --compare OLD NEW    every (contestant, task, test) whose verdict or points
 //                                      changed between two gradings, one line each
 //
@@ -32,6 +34,7 @@
 #include "commandline.h"
 #include "archives.h"
 #include "begun.h"
+#include "check.h"
 #include "validators.h"
 #include "escape.h"
 #include "files.h"
@@ -117,7 +120,7 @@ void buildValidators(Contest& contest) {
 Contest contestOf(const CommandLine& line) {
     std::string problem;
     std::string folder = absolute(line.contest);
-    Contest contest = readContest(folder, {line.tasks, line.only}, problem,
+    Contest contest = readContest(folder, {line.tasks, line.only, line.mode == Mode::Check}, problem,
                                   packageKitLimits(compileLimitsFromEnvironment()), unpackedArchives(folder));
     if (!problem.empty()) refuse(problem);
     buildValidators(contest);
@@ -430,6 +433,14 @@ int submitGrading(const SlurmLine& slurm) {
     return submitToSlurm(request);
 }
 
+// The contest checked, as grading reads it; nothing is graded.
+int check(const CommandLine& line) {
+    Contest contest = contestOf(line);
+    KitPrograms kit = kitFor(contest);
+    std::string folder = line.results.empty() ? std::string() : freshResults(line.results, contest.folder);
+    return checkContest(kit, contest, folder);
+}
+
 int gradeCellAt(const SlurmLine& slurm) {
     Contest contest = contestOf(slurm.line);
     std::string results = absolute(slurm.line.results);
@@ -458,6 +469,7 @@ int gradeContest(int argc, char** argv) {
     case Mode::Compare: return compareResults(line.contest, line.results);
     case Mode::Resume: return resume(line);
     case Mode::Regrade: return regrade(line, wordsOf(argc, argv));
+    case Mode::Check: return check(line);
     case Mode::Local: break;
     }
     return gradeHere(line, wordsOf(argc, argv));

@@ -31,19 +31,25 @@ bool referencePasses(const KitPrograms& kit, const TaskKind& task, const TestFil
 
 }  // namespace
 
-std::string refusedReference(const KitPrograms& kit, const Contest& contest) {
+std::vector<std::string> refusedReferencesOf(const KitPrograms& kit, const TaskFolder& task) {
     std::string scratch = newTemporaryFolder("grade-contest-jury");
-    std::string problem;
-    for (const auto& task : contest.tasks) {
-        for (const auto& test : task.tests) {
-            if (problem.empty() && !referencePasses(kit, *task.kind, test, scratch + "/test")) {
-                problem = "referinta juriului " + test.reference + " nu este primita de verificatorul probei " +
-                          task.kind->name + " (" + kit.checker(*task.kind) + ")";
-            }
-        }
+    std::vector<std::string> refused;
+    for (const auto& test : task.tests) {
+        if (!referencePasses(kit, *task.kind, test, scratch + "/test")) refused.push_back(test.reference);
     }
     removeAll(scratch);
-    return problem;
+    return refused;
+}
+
+std::string refusedReference(const KitPrograms& kit, const Contest& contest) {
+    for (const auto& task : contest.tasks) {
+        if (task.kind == nullptr) continue;
+        std::vector<std::string> refused = refusedReferencesOf(kit, task);
+        if (!refused.empty())
+            return "referinta juriului " + refused.front() + " nu este primita de verificatorul probei " +
+                   task.kind->name + " (" + kit.checker(*task.kind) + ")";
+    }
+    return {};
 }
 
 }  // namespace contest

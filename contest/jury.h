@@ -7,10 +7,14 @@
 #include "layout.h"
 
 #include <string>
+#include <vector>
 
 namespace contest {
 
 // "" when every reference of the contest passes; else one line naming the first that does not.
 std::string refusedReference(const KitPrograms& kit, const Contest& contest);
+
+// The references of a kit task that its checker does not accept, by path, in the tests' order.
+std::vector<std::string> refusedReferencesOf(const KitPrograms& kit, const TaskFolder& task);
 
 }  // namespace contest

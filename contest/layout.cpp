@@ -353,7 +353,9 @@ Contest readContest(const std::string& folder, const Selection& selection, std::
     }
     contest.languages = languagesOf(folder, problem);
     if (!problem.empty()) return {};
-    if (!readTasks(contest, selection, packageLimits, unpacked, problem) || !readContestants(contest, selection, problem)) return {};
+    if (!readTasks(contest, selection, packageLimits, unpacked, problem) ||
+        (!selection.tasksAlone && !readContestants(contest, selection, problem)))
+        return {};
     return contest;
 }
 

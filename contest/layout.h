@@ -84,6 +84,7 @@ std::string findDirectory(const std::string& parent, const std::string& name);
 struct Selection {
     std::vector<std::string> tasks;
     std::vector<std::string> contestants;
+    bool tasksAlone = false;  // the tasks only, contestants/ not read (a check before the contest)
 };
 // unpacked: packages that are no folder of the contest (an archive "<task>.zip" or "<task>.kpp"
 // unpacked elsewhere), each its task's name and its package root, taken beside the package folders.

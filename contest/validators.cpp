@@ -302,6 +302,25 @@ const char* formName(ValidatorForm form) {
     return "";
 }
 
+namespace {
+
+// The view of one file standing for a program of its own (input_validators/x.cpp).
+FolderView viewOfFile(const fs::path& file) {
+    FolderView view;
+    std::string name = file.filename().string();
+    view.entries = 1;
+    switch (kindOf(name)) {
+        case SourceKind::C: view.c.push_back(name); break;
+        case SourceKind::Cpp: view.cpp.push_back(name); break;
+        case SourceKind::Python: view.python.push_back(name); break;
+        case SourceKind::OtherLanguage: view.other.push_back(name); break;
+        default: break;
+    }
+    return view;
+}
+
+}  // namespace
+
 OutputValidator prepareOutputValidator(const fs::path& packageRoot, const std::string& shownRoot, const std::string& runner,
                                        const std::string& buildFolder, const Languages& languages,
                                        const CompileLimits& limits, int cpu) {
@@ -314,11 +333,27 @@ OutputValidator prepareOutputValidator(const fs::path& packageRoot, const std::s
         validator.refusal = shown + ": nu este un dosar";
         return validator;
     }
-    FolderView view = viewOf(folder);
+    return preparePackageProgram(packageRoot, folder, shown, runner, buildFolder, languages, limits, cpu);
+}
+
+OutputValidator preparePackageProgram(const fs::path& packageRoot, const fs::path& entry, const std::string& shown,
+                                      const std::string& runner, const std::string& buildFolder,
+                                      const Languages& languages, const CompileLimits& limits, int cpu) {
+    OutputValidator validator;
+    std::error_code error;
+    bool lone = !fs::is_directory(entry, error);
+    fs::path folder = lone ? entry.parent_path() : entry;
+    FolderView view = lone ? viewOfFile(entry) : viewOf(folder);
     std::string why;
     validator.form = formOf(view, why);
+    if (lone && validator.form == ValidatorForm::CSources) validator.form = ValidatorForm::CppFile;
     if (!why.empty()) {
         validator.refusal = shown + ": " + why;
+        return validator;
+    }
+    if (lone && validator.form != ValidatorForm::CFile && validator.form != ValidatorForm::CppFile &&
+        validator.form != ValidatorForm::PythonFile) {
+        validator.refusal = shown + ": un fisier singur trebuie sa fie o sursa C, C++ sau Python";
         return validator;
     }
     removeAll(buildFolder);
@@ -335,7 +370,7 @@ OutputValidator prepareOutputValidator(const fs::path& packageRoot, const std::s
         const Language* language = languageNamed(languages, languageName);
         if (language == nullptr) kit::kitFault(std::string("limbajul ") + languageName + " lipseste din lista");
         why = compileOne(folder / name, *language, runner, buildFolder, limits, cpu);
-        if (!why.empty()) validator.refusal = shown + "/" + name + ": " + why;
+        if (!why.empty()) validator.refusal = (lone ? shown : shown + "/" + name) + ": " + why;
         else validator.program = program;
         return validator;
     }

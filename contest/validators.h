@@ -60,6 +60,13 @@ OutputValidator prepareOutputValidator(const std::filesystem::path& packageRoot,
                                        const std::string& runner, const std::string& buildFolder,
                                        const Languages& languages, const CompileLimits& limits, int cpu);
 
+// The same builder for any program of the package in those forms: entry is a folder, or one C,
+// C++ or Python file (input_validators/check.cpp); shown names it in a refusal.
+OutputValidator preparePackageProgram(const std::filesystem::path& packageRoot, const std::filesystem::path& entry,
+                                      const std::string& shown, const std::string& runner,
+                                      const std::string& buildFolder, const Languages& languages,
+                                      const CompileLimits& limits, int cpu);
+
 // Copies the entries of the validator's files (when it has any) into the folder that becomes the
 // working directory of one of its runs, beside testcase.in and testcase.ans.
 void addValidatorFiles(const OutputValidator& validator, const std::string& runFiles);

@@ -39,6 +39,7 @@ public:
     }
 
     TestData read();
+    std::vector<TestCase> readValidation(const std::string& part);
 
 private:
     struct Listing {
@@ -58,6 +59,8 @@ private:
     void collectCases(const std::string& relative, const Listing& listing, size_t group, bool nested);
     void addGroup(const std::string& name, const std::optional<GroupFile>& file, bool isSecret);
     void checkScoring(const TestData& data) const;
+    void collectValidation(const std::string& relative, const Settings& inherited, bool needsOutput,
+                           std::vector<TestCase>& cases) const;
 
     fs::path root_;
     fs::path canonicalRoot_;
@@ -378,7 +381,74 @@ TestData Reader::read() {
     return std::move(data_);
 }
 
+void Reader::collectValidation(const std::string& relative, const Settings& inherited, bool needsOutput,
+                               std::vector<TestCase>& cases) const {
+    std::error_code error;
+    fs::directory_iterator entries(root_ / "data" / relative, error);
+    if (error) refuse(relative, "dosarul nu poate fi citit");
+    std::set<std::string> names, folders;
+    for (const fs::directory_entry& entry : entries) {
+        std::string name = entry.path().filename().string();
+        if (!isPackageName(name)) continue;
+        checkInside(entry.path(), joined(relative, name));
+        if (fs::is_directory(entry.path(), error)) {
+            if (fs::is_symlink(fs::symlink_status(entry.path(), error)))
+                refuse(joined(relative, name), "legatura simbolica spre un dosar nu este acceptata");
+            folders.insert(name);
+        } else {
+            names.insert(name);
+        }
+    }
+    Settings settings = inherited;
+    if (names.count(groupConfigName(config_.version)))
+        settings = over(readGroupFile(relative, false).settings, inherited);
+    std::string base;
+    for (const std::string& name : names) {
+        if (!hasSuffix(name, ".in", base)) continue;
+        std::string caseName = joined(relative, base);
+        TestCase test;
+        test.name = caseName;
+        test.input = root_ / "data" / (caseName + ".in");
+        if (folders.count(base + ".files")) test.files = root_ / "data" / (caseName + ".files");
+        if (needsOutput) {
+            if (!names.count(base + ".ans")) refuse(caseName + ".in", "lipseste " + base + ".ans");
+            if (!names.count(base + ".out")) refuse(caseName + ".in", "lipseste " + base + ".out");
+            test.answer = root_ / "data" / (caseName + ".ans");
+            test.output = root_ / "data" / (caseName + ".out");
+        }
+        Settings own = settings;
+        if (names.count(base + ".yaml"))
+            own = over(readCaseFile(root_ / "data" / (caseName + ".yaml"), caseName + ".yaml"), settings);
+        test.args = own.args.value_or(std::vector<std::string>{});
+        test.outputValidatorArgs = own.outputValidatorArgs.value_or(std::vector<std::string>{});
+        test.inputValidatorArgs = own.inputValidatorArgs.value_or(InputValidatorArgs{});
+        cases.push_back(std::move(test));
+    }
+    for (const std::string& folder : folders) {
+        if (hasSuffix(folder, ".files", base) && names.count(base + ".in")) continue;
+        collectValidation(joined(relative, folder), settings, needsOutput, cases);
+    }
+}
+
+std::vector<TestCase> Reader::readValidation(const std::string& part) {
+    std::vector<TestCase> cases;
+    std::error_code error;
+    fs::path folder = root_ / "data" / part;
+    if (!fs::exists(fs::symlink_status(folder, error))) return cases;
+    if (fs::is_symlink(fs::symlink_status(folder, error)) || !fs::is_directory(folder, error))
+        refuse(part, "trebuie sa fie un dosar");
+    collectValidation(part, Settings{}, part != "invalid_input", cases);
+    std::sort(cases.begin(), cases.end(), [](const TestCase& a, const TestCase& b) { return a.name < b.name; });
+    return cases;
+}
+
 }  // namespace
+
+std::vector<TestCase> readValidationCases(const fs::path& root, const std::string& shownRoot, const ProblemConfig& config,
+                                          const std::string& part) {
+    Reader reader(root, shownRoot, config);
+    return reader.readValidation(part);
+}
 
 TestData readTestData(const fs::path& root, const std::string& shownRoot, const ProblemConfig& config) {
     Reader reader(root, shownRoot, config);

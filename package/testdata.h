@@ -57,6 +57,7 @@ struct TestCase {
     std::string hint;
     std::string description;
     size_t group = 0;  // index into TestData::groups
+    std::optional<std::filesystem::path> output;  // NAME.out: a case of valid_output or invalid_output
 };
 
 struct TestGroup {
@@ -78,6 +79,13 @@ struct TestData {
 
 // root is the package folder; shownRoot names it in a refusal (a PackageRefusal).
 TestData readTestData(const std::filesystem::path& root, const std::string& shownRoot, const ProblemConfig& config);
+
+// The cases of data/invalid_input, data/invalid_output or data/valid_output (part), in the order
+// of their names, their folders' test_group.yaml and their own NAME.yaml applied; an invalid
+// input has no answer (answer empty), the others have NAME.ans and NAME.out. None when the folder
+// is not there; a case without the files its part needs refuses the package.
+std::vector<TestCase> readValidationCases(const std::filesystem::path& root, const std::string& shownRoot,
+                                          const ProblemConfig& config, const std::string& part);
 
 // Whether the format takes the name of a file or folder in a package (the others are ignored).
 bool isPackageName(const std::string& name);

@@ -1,0 +1,44 @@
+// grade-contest --check: every selected task of a contest checked before it is graded, one
+// report printed (check_report.h) and, when a folder is given, written there as check.txt and
+// check.html. Nothing in the contest folder is changed: every program is built and run in
+// scratch folders of this process, in the box.
+//
+// A kit task: each test's reference handed to the task's checker (jury.h), and the kit's own
+// solver (the program of the task's name beside grade-contest) graded as a contestant on every
+// test, each answer judged correct by the checker.
+// A package: each program of input_validators/ (a file or a folder, built as an output validator
+// is, validators.h) run on every input of sample, secret, valid_output and invalid_output, which
+// it must accept (exit 42), and on every input of invalid_input, which at least one validator
+// must reject; then every invalid_output case rejected and every valid_output case accepted by
+// the package's output validator (its own, or the default).
+#pragma once
+
+#include "cell.h"
+#include "check_report.h"
+#include "layout.h"
+
+#include <string>
+#include <vector>
+
+namespace contest {
+
+struct CheckRun {
+    KitPrograms kit;
+    const Contest* contest = nullptr;
+    std::string scratch;  // made afresh for each check, removed at the end
+    CompileLimits compileLimits;
+};
+
+// The exit status: 0 every task passed, 1 some check failed; the box that cannot be built
+// stops the program with 71 before anything is checked.
+int checkContest(const KitPrograms& kit, const Contest& contest, const std::string& reportFolder);
+
+std::vector<CheckItem> checkKitTask(const CheckRun& run, const TaskFolder& task);
+std::vector<CheckItem> checkInputs(const CheckRun& run, const TaskFolder& task);
+std::vector<CheckItem> checkOutputCases(const CheckRun& run, const TaskFolder& task);
+
+// The validation cases of a part of the package's data ("invalid_input", ...), as the package
+// reader gives them.
+std::vector<kitpackage::TestCase> validationCases(const TaskFolder& task, const std::string& part);
+
+}  // namespace contest
