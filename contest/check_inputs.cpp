@@ -140,13 +140,15 @@ struct Validators {
 Validators buildValidators(const CheckRun& run, const TaskFolder& task) {
     Validators validators;
     fs::path folder = fs::path(task.package->root) / ValidatorsFolder;
+    std::string builds = run.scratch + "/input-validators-" + task.name;
+    makeDirectory(builds);
     for (const std::string& name : entriesOf(folder)) {
         std::string shown = task.name + "/" + ValidatorsFolder + "/" + name;
         if (notRunnable(name)) {
             validators.notChecked.push_back(name + ": trusa nu ruleaza validatoare in aceasta forma (doar programe)");
             continue;
         }
-        std::string build = run.scratch + "/input-validators/" + task.name + "/" + number(static_cast<long>(validators.runnable.size() + validators.unbuilt.size()));
+        std::string build = builds + "/" + number(static_cast<long>(validators.runnable.size() + validators.unbuilt.size()));
         OutputValidator built = preparePackageProgram(task.package->root, folder / name, shown, run.kit.runner(), build,
                                                       run.contest->languages, run.compileLimits, -1);
         if (!built.refusal.empty()) validators.unbuilt.push_back(built.refusal);
