@@ -173,20 +173,20 @@ std::vector<std::string> validInputFaults(const CheckRun& run, const TaskFolder&
     return faults;
 }
 
-// Every invalid input, rejected by at least one validator.
+// Every invalid input, rejected by at least one validator; a validator that crashes on one is a
+// fault of its own, whatever the others say.
 std::vector<std::string> invalidInputFaults(const CheckRun& run, const TaskFolder& task, const Validators& validators,
                                             const std::vector<kitpackage::TestCase>& inputs) {
     std::vector<std::string> faults;
     std::string folder = run.scratch + "/input-run";
     for (const auto& test : inputs) {
         bool rejected = false;
-        std::string crashes;
         for (const auto& validator : validators.runnable) {
             InputJudgement judgement = judgeInput(run, *task.package, validator, test, folder);
             if (judgement.judged == Judged::Rejected) rejected = true;
-            if (judgement.judged == Judged::Crashed) crashes += "; " + validator.name + " a cazut: " + judgement.message;
+            if (judgement.judged == Judged::Crashed) faults.push_back(test.name + ": " + validator.name + " a cazut: " + judgement.message);
         }
-        if (!rejected) faults.push_back(test.name + ": niciun validator nu o respinge" + crashes);
+        if (!rejected) faults.push_back(test.name + ": niciun validator nu o respinge");
     }
     return faults;
 }

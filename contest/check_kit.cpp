@@ -6,6 +6,8 @@
 #include "numbers.h"
 #include "standings_parts.h"
 
+#include <algorithm>
+
 namespace contest {
 
 namespace {
@@ -44,6 +46,7 @@ CheckItem solver(const CheckRun& run, const TaskFolder& task) {
             faults.push_back(testOf(task.tests[i]) + ": trusa a esuat: " + graded[i].kitProblem);
         } else if (result.verdict != Verdict::Correct) {
             std::string why = result.firstDifference.empty() ? result.reason : result.firstDifference;
+            std::replace(why.begin(), why.end(), '\n', ' ');
             faults.push_back(testOf(task.tests[i]) + " (" + task.tests[i].reference + "): solutia trusei primeste " +
                              std::string(verdictWord(result.verdict)) + (why.empty() ? "" : ": " + why) +
                              "; referinta poate fi gresita");
