@@ -29,8 +29,8 @@ TaskCheck checkTask(const CheckRun& run, const TaskFolder& task) {
     check.items = checkInputs(run, task);
     std::vector<CheckItem> outputs = checkOutputCases(run, task);
     check.items.insert(check.items.end(), outputs.begin(), outputs.end());
-    check.items.push_back({"solutiile juriului", CheckOutcome::NotChecked,
-                           "submissions/ nu este verificat inca de --check", {}});
+    std::vector<CheckItem> submissions = checkSubmissions(run, task);
+    check.items.insert(check.items.end(), submissions.begin(), submissions.end());
     return check;
 }
 

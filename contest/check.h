@@ -10,7 +10,8 @@
 // is, validators.h) run on every input of sample, secret, valid_output and invalid_output, which
 // it must accept (exit 42), and on every input of invalid_input, which at least one validator
 // must reject; then every invalid_output case rejected and every valid_output case accepted by
-// the package's output validator (its own, or the default).
+// the package's output validator (its own, or the default); then each jury submission graded as
+// a contestant's entry and held to its folder's verdicts (check_submissions.cpp).
 #pragma once
 
 #include "cell.h"
@@ -36,6 +37,7 @@ int checkContest(const KitPrograms& kit, const Contest& contest, const std::stri
 std::vector<CheckItem> checkKitTask(const CheckRun& run, const TaskFolder& task);
 std::vector<CheckItem> checkInputs(const CheckRun& run, const TaskFolder& task);
 std::vector<CheckItem> checkOutputCases(const CheckRun& run, const TaskFolder& task);
+std::vector<CheckItem> checkSubmissions(const CheckRun& run, const TaskFolder& task);
 
 // The validation cases of a part of the package's data ("invalid_input", ...), as the package
 // reader gives them.
