@@ -5,6 +5,7 @@
 // (check.html) runs nothing and shows every task, and that the contest folder is left as it was:
 // the same entries, bytes, modes and modification times.
 #include "contest_cases.h"
+#include "standings_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,47 @@ TEST(Check, ChecksOnlyTheTasksNamed) {
     EXPECT_NE(run.out.find("Proba bun\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Proba job"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("job: "), std::string::npos) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The verdicts a report line gives a jury submission: "<case> <verdict>, ..." after its name.
+std::string reportedVerdicts(const std::string& report, const std::string& submission) {
+    for (const auto& line : linesOf(report)) {
+        std::string marker = "solutia juriului " + submission + ": ";
+        size_t at = line.find(marker);
+        if (at != std::string::npos) return line.substr(at + marker.size());
+    }
+    return "(not in the report)";
+}
+
+// A jury submission's verdicts under --check are those it gets graded as a contestant: each of
+// three submissions (a wrong answer, a time-out, a crash) handed in by a contestant of its own.
+TEST(Check, GivesTheJurysSubmissionsTheVerdictsGradingGives) {
+    testsupport::ScratchDirectory scratch("kit-check-agrees");
+    fs::path contest = scratch.path() / "contest";
+    fs::copy(CasesDir / "check-submissions/contest", contest, fs::copy_options::recursive);
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"Ana", "accepted/gresit.py"}, {"Bogdan", "time_limit_exceeded/lent.py"}, {"Cora", "run_time_error/cade.py"}};
+    for (const auto& [name, submission] : entries)
+        testsupport::writeFile(contest / "contestants" / name / "sub.py",
+                               testsupport::readWhole(contest / "sub/submissions" / submission));
+
+    testsupport::ProgramRun checked = gradeContest({"--check", "contest"}, scratch.path());
+    testsupport::ProgramRun gradedRun = gradeContest({"contest", "-o", "results"}, scratch.path());
+    ASSERT_TRUE(gradedWhole(gradedRun.status, scratch.path() / "results")) << gradedRun.out << gradedRun.err;
+
+    std::map<RunKey, contest::RunResult> results = resultsOf(scratch.path() / "results");
+    for (const auto& [name, submission] : entries) {
+        std::string verdicts;
+        for (const auto& [key, run] : results) {
+            if (std::get<0>(key) != name) continue;
+            verdicts += (verdicts.empty() ? "" : ", ") + run.testName + " " + std::string(contest::verdictWord(run.verdict));
+        }
+        EXPECT_EQ(reportedVerdicts(checked.out, submission), verdicts) << submission << "\n" << checked.out;
+    }
 }
 
 }  // namespace
