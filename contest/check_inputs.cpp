@@ -93,7 +93,8 @@ InputJudgement judgeInput(const CheckRun& run, const PackageTask& package, const
     removeAll(folder);
     makeDirectory(folder);
     makeDirectory(folder + "/files");
-    if (test.files) fs::copy(*test.files, folder + "/files", fs::copy_options::recursive);
+    // Links as links, never followed: what one names outside the package stays out of the box.
+    if (test.files) fs::copy(*test.files, folder + "/files", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     addValidatorFiles(validator.built, folder + "/files");
     makeSymbolicLink(validator.built.program, folder + "/validator.exe");
     const kitpackage::Limits& limits = package.config.limits;

@@ -319,6 +319,15 @@ FolderView viewOfFile(const fs::path& file) {
     return view;
 }
 
+// Whether the path, its links followed, lies inside the package.
+bool insidePackage(const fs::path& path, const fs::path& packageRoot) {
+    std::error_code error;
+    fs::path inside = fs::weakly_canonical(packageRoot, error);
+    fs::path target = fs::weakly_canonical(path, error);
+    auto [end, rest] = std::mismatch(inside.begin(), inside.end(), target.begin(), target.end());
+    return !error && end == inside.end();
+}
+
 }  // namespace
 
 OutputValidator prepareOutputValidator(const fs::path& packageRoot, const std::string& shownRoot, const std::string& runner,
@@ -341,6 +350,10 @@ OutputValidator preparePackageProgram(const fs::path& packageRoot, const fs::pat
                                       const Languages& languages, const CompileLimits& limits, int cpu) {
     OutputValidator validator;
     std::error_code error;
+    if (!insidePackage(entry, packageRoot)) {
+        validator.refusal = shown + ": legatura care duce in afara pachetului";
+        return validator;
+    }
     bool lone = !fs::is_directory(entry, error);
     fs::path folder = lone ? entry.parent_path() : entry;
     FolderView view = lone ? viewOfFile(entry) : viewOf(folder);

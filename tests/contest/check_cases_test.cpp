@@ -168,3 +168,23 @@ TEST(Check, GivesTheJurysSubmissionsTheVerdictsGradingGives) {
 }
 
 }  // namespace
+
+namespace {
+
+// An input validator that is a link leading out of the package is not built: what it names
+// (here a file a compiler would quote back) never reaches the report.
+TEST(Check, RefusesAValidatorLinkedOutOfThePackage) {
+    testsupport::ScratchDirectory scratch("kit-check-link");
+    fs::path contest = scratch.path() / "contest";
+    fs::copy(CasesDir / "check-good/contest", contest, fs::copy_options::recursive);
+    testsupport::writeFile(scratch.path() / "secret.cpp", "SECRET_TEXT is no C++\n");
+    fs::create_symlink(scratch.path() / "secret.cpp", contest / "bun/input_validators/afara.cpp");
+    testsupport::ProgramRun run = gradeContest({"--check", "contest", "--tasks", "bun", "-o", "report"}, scratch.path());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("bun/input_validators/afara.cpp: legatura care duce in afara pachetului"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("SECRET_TEXT"), std::string::npos) << run.out;
+    EXPECT_EQ(testsupport::readWhole(scratch.path() / "report/check.html").find("SECRET_TEXT"), std::string::npos);
+}
+
+}  // namespace
