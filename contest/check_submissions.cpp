@@ -5,9 +5,11 @@
 // A judge error or a source that gives no program is a fault wherever it stands (a source that
 // does not compile is permitted in rejected/ alone); a case not run (its group's require_pass
 // not met) has no verdict. A submission in a language the kit does not have, or of several files
-// (a folder), is listed as not checked. submissions.yaml is not read yet: when there is one, the
-// report says so.
+// (a folder), is listed as not checked. The rules, the folders' and submissions.yaml's, are
+// check_expectations.h's.
 #include "check.h"
+
+#include "check_expectations.h"
 
 #include "files.h"
 #include "numbers.h"
@@ -24,25 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct SubmissionFolder {
-    const char* name;
-    std::set<std::string_view> permitted;
-    std::set<std::string_view> required;
-};
-
-// The format's default folders, in its table's order.
-const std::vector<SubmissionFolder>& submissionFolders() {
-    static const std::vector<SubmissionFolder> folders = {
-        {"accepted", {"AC"}, {"AC"}},
-        {"wrong_answer", {"AC", "WA"}, {"WA"}},
-        {"time_limit_exceeded", {"AC", "TLE"}, {"TLE"}},
-        {"run_time_error", {"AC", "RTE"}, {"RTE"}},
-        {"brute_force", {"AC", "TLE", "RTE"}, {"TLE", "RTE"}},
-        {"rejected", {"AC", "WA", "TLE", "RTE"}, {"WA", "TLE", "RTE"}},
-    };
-    return folders;
-}
-
 std::vector<std::string> entriesOf(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code error;
@@ -54,9 +37,9 @@ std::vector<std::string> entriesOf(const fs::path& folder) {
     return names;
 }
 
-std::string joinedWords(const std::set<std::string_view>& words) {
+std::string joinedWords(const std::set<std::string>& words) {
     std::string text;
-    for (auto word : words) {
+    for (const auto& word : words) {
         if (!text.empty()) text += ',';
         text += word;
     }
@@ -64,8 +47,13 @@ std::string joinedWords(const std::set<std::string_view>& words) {
 }
 
 // The graded cases of one submission, as a contestant's would be.
-std::vector<GradedTest> graded(const CheckRun& run, const TaskFolder& task, const std::string& program,
-                               const Language* language, const std::string& directory) {
+struct Graded {
+    std::vector<GradedTest> tests;
+    PackageScore score;
+};
+
+Graded graded(const CheckRun& run, const TaskFolder& task, const std::string& program, const Language* language,
+              const std::string& directory) {
     CellJob job;
     job.package = task.package.get();
     job.name = task.name;
@@ -76,45 +64,86 @@ std::vector<GradedTest> graded(const CheckRun& run, const TaskFolder& task, cons
     job.compileLimits = run.compileLimits;
     job.directory = directory;
     job.recordPath = directory + ".record";
-    std::vector<GradedTest> tests = gradeCell(run.kit, job);
-    scorePackageCell(*task.package, tests, "juriu", task.name);
+    Graded graded{gradeCell(run.kit, job), {}};
+    graded.score = scorePackageCell(*task.package, graded.tests, "juriu", task.name);
     removeAll(directory);
     removeAll(job.recordPath);
-    return tests;
+    return graded;
 }
 
-CheckItem heldToFolder(const SubmissionFolder& folder, const std::string& shown, const TaskFolder& task,
-                       const std::vector<GradedTest>& tests) {
+// The format's word for a case that ran and was judged; none for one not run, not compiled or
+// misjudged.
+std::optional<std::string> formatWordOf(const GradedTest& test) {
+    Verdict verdict = test.result.verdict;
+    if (test.kitFailed || !test.package.run || verdict == Verdict::CompileError || verdict == Verdict::JudgeError) return {};
+    if (verdict == Verdict::NotStarted) return "RTE";
+    return std::string(kitpackage::formatVerdict(test.package.verdict).value_or("RTE"));
+}
+
+std::string scoreOf(const SubmissionRule& rule, const PackageScore& score) {
+    if (rule.testGlob.empty()) return score.total;
+    for (const auto& [group, points] : score.groups) {
+        if (group == rule.testGlob) return points;
+    }
+    return {};
+}
+
+// The faults of one rule over the cases it names.
+void checkRule(const SubmissionRule& rule, const TaskFolder& task, const Graded& graded, std::vector<std::string>& faults) {
+    std::string where = rule.origin + (rule.testGlob.empty() ? "" : " la " + rule.testGlob);
+    bool requiredSeen = false;
+    bool messageSeen = false;
+    for (size_t i = 0; i < graded.tests.size(); ++i) {
+        const std::string& name = task.package->data.cases[i].name;
+        if (!rule.testGlob.empty() && !globMatches(rule.testGlob, name)) continue;
+        const RunResult& result = graded.tests[i].result;
+        if (rule.message && result.judgeMessage.find(*rule.message) != std::string::npos) messageSeen = true;
+        std::optional<std::string> word = formatWordOf(graded.tests[i]);
+        if (!word) continue;
+        if (rule.required && rule.required->count(*word)) requiredSeen = true;
+        if (rule.permitted && !rule.permitted->count(*word))
+            faults.push_back(name + ": " + std::string(verdictWord(result.verdict)) + " (" + *word + "), in " + where +
+                             " sunt permise doar " + joinedWords(*rule.permitted));
+    }
+    if (rule.required && !requiredSeen)
+        faults.push_back("niciun test nu are verdictul cerut in " + where + " (" + joinedWords(*rule.required) + ")");
+    if (rule.message && !messageSeen)
+        faults.push_back("niciun mesaj al validatorului nu contine \"" + *rule.message + "\" (" + where + ")");
+    if (rule.score) {
+        std::string text = scoreOf(rule, graded.score);
+        if (text.empty()) {
+            faults.push_back("score in " + where + ": nu este o grupa a pachetului");
+        } else {
+            double score = std::stod(text);
+            constexpr double Slack = 1e-6;  // the six decimals a score is written with
+            if (score < rule.score->first - Slack || score > rule.score->second + Slack)
+                faults.push_back("punctajul " + text + " nu este cel cerut in " + where);
+        }
+    }
+}
+
+CheckItem heldToRules(const std::vector<SubmissionRule>& rules, const std::string& shown, const TaskFolder& task,
+                      const Graded& graded) {
     std::vector<std::string> faults;
     std::string verdicts;
-    bool requiredSeen = false;
-    for (size_t i = 0; i < tests.size(); ++i) {
-        const RunResult& result = tests[i].result;
+    bool compiled = true;
+    for (size_t i = 0; i < graded.tests.size(); ++i) {
+        const GradedTest& test = graded.tests[i];
         const std::string& name = task.package->data.cases[i].name;
         if (!verdicts.empty()) verdicts += ", ";
         verdicts += name;
         verdicts += ' ';
-        verdicts += verdictWord(result.verdict);
-        if (tests[i].kitFailed) {
-            faults.push_back(name + ": trusa a esuat: " + tests[i].kitProblem);
-        } else if (result.verdict == Verdict::CompileError) {
-            if (std::string_view(folder.name) == "rejected") requiredSeen = true;
-            else if (i == 0) faults.push_back("nu se compileaza: " + result.reason);
-        } else if (result.verdict == Verdict::JudgeError) {
-            faults.push_back(name + ": eroare a validatorului: " + result.reason);
-        } else if (tests[i].package.run) {
-            std::string_view word = result.verdict == Verdict::NotStarted
-                                        ? "RTE"
-                                        : kitpackage::formatVerdict(tests[i].package.verdict).value_or("RTE");
-            if (folder.required.count(word)) requiredSeen = true;
-            if (!folder.permitted.count(word))
-                faults.push_back(name + ": " + std::string(verdictWord(result.verdict)) + " (" + std::string(word) +
-                                 "), in " + folder.name + "/ sunt permise doar " + joinedWords(folder.permitted));
-        }
+        verdicts += verdictWord(test.result.verdict);
+        if (test.kitFailed) faults.push_back(name + ": trusa a esuat: " + test.kitProblem);
+        if (test.result.verdict == Verdict::JudgeError) faults.push_back(name + ": eroare a validatorului: " + test.result.reason);
+        if (test.result.verdict == Verdict::CompileError) compiled = false;
     }
-    if (!requiredSeen && faults.empty())
-        faults.push_back(std::string("niciun test nu are verdictul cerut in ") + folder.name + "/ (" +
-                         joinedWords(folder.required) + ")");
+    bool rejectedFolder = shown.rfind("rejected/", 0) == 0;
+    if (!compiled && !rejectedFolder && !graded.tests.empty())
+        faults.push_back("nu se compileaza: " + graded.tests.front().result.reason);
+    if (compiled) {
+        for (const auto& rule : rules) checkRule(rule, task, graded, faults);
+    }
     return checkItem("solutia juriului " + shown, verdicts, faults);
 }
 
@@ -125,13 +154,14 @@ std::vector<CheckItem> checkSubmissions(const CheckRun& run, const TaskFolder& t
     fs::path root = fs::path(task.package->root) / "submissions";
     std::error_code error;
     if (!fs::is_directory(root, error)) return {{"solutiile juriului", CheckOutcome::Absent, "pachetul nu are submissions/", {}}};
-    if (fs::exists(root / "submissions.yaml", error))
-        items.push_back({"submissions.yaml", CheckOutcome::NotChecked, "asteptarile din submissions.yaml nu sunt citite inca", {}});
+    Expectations expectations = readExpectations(task.package->root, task.name);
+    if (!expectations.problem.empty())
+        items.push_back(checkItem("submissions.yaml", "nu poate fi citit", {expectations.problem}));
     size_t count = 0;
-    for (const SubmissionFolder& folder : submissionFolders()) {
-        for (const std::string& name : entriesOf(root / folder.name)) {
-            std::string shown = std::string(folder.name) + "/" + name;
-            fs::path path = root / folder.name / name;
+    for (const std::string& folder : submissionFolderNames()) {
+        for (const std::string& name : entriesOf(root / folder)) {
+            std::string shown = folder + "/" + name;
+            fs::path path = root / folder / name;
             if (fs::is_directory(path, error)) {
                 items.push_back({"solutia juriului " + shown, CheckOutcome::NotChecked,
                                  "are mai multe fisiere (un dosar): trusa noteaza doar o sursa sau un program", {}});
@@ -144,7 +174,8 @@ std::vector<CheckItem> checkSubmissions(const CheckRun& run, const TaskFolder& t
                 continue;
             }
             std::string directory = run.scratch + "/submission-" + kit::formatInteger(static_cast<long long>(++count));
-            items.push_back(heldToFolder(folder, shown, task, graded(run, task, path.string(), language, directory)));
+            items.push_back(heldToRules(rulesFor(shown, expectations), shown, task,
+                                        graded(run, task, path.string(), language, directory)));
         }
     }
     if (count == 0 && items.empty())

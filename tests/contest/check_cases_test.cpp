@@ -188,3 +188,24 @@ TEST(Check, RefusesAValidatorLinkedOutOfThePackage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A submissions.yaml that cannot be read is a fault of the check, named with its key and line.
+TEST(Check, ReportsASubmissionsFileItCannotRead) {
+    testsupport::ScratchDirectory scratch("kit-check-yaml");
+    fs::path package = scratch.path() / "contest/unu";
+    testsupport::writeFile(package / "problem.yaml", "problem_format_version: 2025-09\nname: Unu\nlimits: {time_limit: 1}\n");
+    testsupport::writeFile(package / "data/secret/1.in", "1\n");
+    testsupport::writeFile(package / "data/secret/1.ans", "1\n");
+    testsupport::writeFile(package / "submissions/submissions.yaml", "accepted:\n  permitted: [OK]\n");
+    testsupport::ProgramRun run = gradeContest({"--check", "contest"}, scratch.path());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("  [PROBLEMA] submissions.yaml: nu poate fi citit\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("unu/submissions/submissions.yaml: accepted.permitted (linia 2): verdictul OK nu este unul dintre AC, WA, TLE, RTE"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("unu: 1 problema\n"), std::string::npos) << run.out;
+}
+
+}  // namespace
