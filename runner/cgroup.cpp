@@ -246,6 +246,8 @@ void Cgroup::holdTo(int cpu) {
     procs_[Cpuset] = ::open((group + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC);
 }
 
+int Cgroup::birthDirectory() const { return v2_ != nullptr ? v2_->directory() : -1; }
+
 void Cgroup::leave(int controller) {
     if (procs_[controller] >= 0) ::close(procs_[controller]);
     procs_[controller] = -1;

@@ -141,7 +141,9 @@ std::unique_ptr<Cgroup2> Cgroup2::make(const Limits& limits) {
     // Without swap accounting the file is absent and nothing can be swapped out for the group.
     if (ready && exists(path + "/memory.swap.max")) ready = writeText(path + "/memory.swap.max", "0");
     if (ready) group->procs_ = ::open((path + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC);
-    if (group->procs_ < 0) {
+    if (group->procs_ >= 0) group->directory_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (group->directory_ < 0) {
+        if (group->procs_ >= 0) ::close(group->procs_);
         group->remove();
         return nullptr;
     }
@@ -169,6 +171,8 @@ GroupFacts Cgroup2::facts() const {
 }
 
 void Cgroup2::remove() {
+    if (directory_ >= 0) ::close(directory_);
+    directory_ = -1;
     if (path_.empty()) return;
     writeText(path_ + "/cgroup.kill", "1");
     // The killed processes leave the group a moment after the signal.

@@ -28,18 +28,21 @@ public:
 
     // The group's cgroup.procs, open for writing: the caller owns it.
     int procs() const { return procs_; }
+    // The group's directory, open (clone3's CLONE_INTO_CGROUP); closed by remove().
+    int directory() const { return directory_; }
     // The run's one CPU as the group's cpuset, where the place offers that controller.
     void holdTo(int cpu);
     GroupFacts facts() const;
     // Whether the group counts no process (every one of the run's has been reaped).
     bool holdsNoProcess() const;
-    // Ends whatever is left in the group and removes it.
+    // Ends whatever is left in the group and removes it (cgroup.procs stays the caller's to close).
     void remove();
 
 private:
     explicit Cgroup2(std::string path) : path_(std::move(path)) {}
     std::string path_;
     int procs_ = -1;
+    int directory_ = -1;
 };
 
 }  // namespace runner
