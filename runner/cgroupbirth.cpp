@@ -70,7 +70,8 @@ pid_t cloneIntoGroup(int (*function)(void*), void* argument, char* stackTop, uin
 #if defined(__x86_64__)
     CloneIntoGroupArguments arguments;
     arguments.flags = flags | CLONE_INTO_CGROUP;
-    arguments.exitSignal = SIGCHLD;
+    // clone3 takes no exit signal with CLONE_PARENT: the child then signals as its parent does.
+    arguments.exitSignal = (flags & CLONE_PARENT) != 0 ? 0 : SIGCHLD;
     arguments.stack = reinterpret_cast<uint64_t>(stackTop - stackSize);
     arguments.stackSize = stackSize;
     arguments.cgroup = static_cast<uint64_t>(groupDirectory);
