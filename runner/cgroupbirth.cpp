@@ -88,8 +88,9 @@ pid_t cloneIntoGroup(int (*function)(void*), void* argument, char* stackTop, uin
 #endif
 }
 
-// Before 5.3 there is no clone3 (ENOSYS); before 5.7 it refuses the larger arguments (E2BIG) or
-// the flag (EINVAL).
-bool birthInGroupUnsupported(int err) { return err == ENOSYS || err == E2BIG || err == EINVAL; }
+// Before 5.3 there is no clone3 (ENOSYS); before 5.7 it refuses arguments larger than it knows
+// whose rest is not zero (E2BIG), the group's descriptor among them. Any other error is a failure
+// to say, never a quiet step back to a child moved in after its birth.
+bool birthInGroupUnsupported(int err) { return err == ENOSYS || err == E2BIG; }
 
 }  // namespace runner

@@ -9,8 +9,8 @@
 
 namespace runner {
 
-// The child's pid, or -1 with errno. ENOSYS, E2BIG or EINVAL where the kernel or the processor
-// offers no such birth: the caller then starts the child as before and moves it in.
+// The child's pid, or -1 with errno: ENOSYS or E2BIG where the kernel or the processor offers no
+// such birth (the caller then starts the child as before and moves it in).
 pid_t cloneIntoGroup(int (*function)(void*), void* argument, char* stackTop, uint64_t stackSize, uint64_t flags,
                      int groupDirectory);
 
