@@ -31,8 +31,8 @@ std::string ownGroup() {
 }
 
 std::string placeOfGroups() {
-    const char* named = std::getenv("KIT_CGROUP");
-    std::string group = named != nullptr && *named != '\0' ? named : ownGroup();
+    std::string group = cgroupPlaceSetting();
+    if (group.empty()) group = ownGroup();
     // A runner started after the first one was moved into the leaf: the place is the leaf's parent.
     std::string leafSuffix = "/" + Leaf;
     if (group.size() > leafSuffix.size() && group.compare(group.size() - leafSuffix.size(), leafSuffix.size(), leafSuffix) == 0) {

@@ -920,6 +920,29 @@ TEST_F(RunnerTest, LimitsHoldExactlyForTheProgram) {
     EXPECT_EQ(fs::file_size(dir_ / "job.out"), 2u << 20);
 }
 
+// KIT_CGROUP names a group as /proc/self/cgroup writes it; any other form is refused before
+// anything, with one line. A group of that form that cannot be used leaves the run without one.
+TEST_F(RunnerTest, CgroupPlaceOfAnotherFormIsRefused) {
+    struct Case {
+        const char* place;
+        int status;
+    };
+    for (Case c : {Case{"kit.slice", 64}, Case{"/kit.slice/../system.slice", 64}, Case{"/kit.slice//x", 64},
+                   Case{"/kit.slice/", 64}, Case{"/./kit.slice", 64}, Case{"/kit-no-such-group", 1}}) {
+        SCOPED_TRACE(c.place);
+        fs::remove(dir_ / "checker.txt");
+        Options options;
+        options.environment = {std::string("KIT_CGROUP=") + c.place};
+        Outcome outcome = run({helper("runner_quick"), "3", "ana", "3"}, options);
+        EXPECT_EQ(outcome.status, c.status) << outcome.out << outcome.err;
+        EXPECT_EQ(fs::exists(dir_ / "checker.txt"), c.status == 1);
+        if (c.status == 64) {
+            EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 1) << outcome.out;
+            EXPECT_NE(outcome.out.find("KIT_CGROUP"), std::string::npos) << outcome.out;
+        }
+    }
+}
+
 // The task names the files that go in and come back; an unknown one is refused before anything.
 TEST_F(RunnerTest, TaskNamesTheFilesOfTheBox) {
     Options options;
