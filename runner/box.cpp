@@ -1,5 +1,7 @@
 #include "box.h"
 
+#include "cgroupbirth.h"
+
 #include "failure.h"
 #include "landlock.h"
 #include "means.h"
@@ -783,6 +785,24 @@ OUTSIDE_SANITIZER int runProgram(void* arg) {
     kit::execProgram(*s.program, *s.arguments, s.reportFd, s.lockdown.environment);
 }
 
+// The program's process, born in the run's version 2 group where the kernel can place it there at
+// its birth: then no moment of it is counted outside the group, and its lockdown has nothing to
+// join. Elsewhere (version 1, a kernel before 5.7) it starts beside the helper and its lockdown
+// moves it in before anything of the program's runs.
+OUTSIDE_SANITIZER int runProgramBornInGroup(void* arg) {
+    static_cast<ProgramStart*>(arg)->lockdown.bornInGroup = true;
+    return runProgram(arg);
+}
+
+OUTSIDE_SANITIZER pid_t startProgramsProcess(ProgramStart& s, unsigned long sharing) {
+    if (s.lockdown.cgroupDirectory >= 0) {
+        pid_t pid = cloneIntoGroup(runProgramBornInGroup, &s, programStack + StackSize, StackSize,
+                                   sharing | CLONE_PARENT, s.lockdown.cgroupDirectory);
+        if (pid >= 0 || !birthInGroupUnsupported(errno)) return pid;
+    }
+    return ::clone(runProgram, programStack + StackSize, sharing | CLONE_PARENT | SIGCHLD, &s);
+}
+
 // The helper, outside the box: it joins the box's namespaces and starts the program as the
 // runner's child (CLONE_PARENT), in the box's PID namespace. Both share the runner's memory
 // (vfork), so neither copies it, and the runner goes on when the program has made its exec.
@@ -809,7 +829,7 @@ OUTSIDE_SANITIZER int startFromOutside(void* arg) {
     // With a gate the program is a copy (it runs on after the helper has gone); without one it
     // shares the runner's memory until its exec (vfork).
     unsigned long sharing = s.gate[0] >= 0 ? 0 : CLONE_VM | CLONE_VFORK;
-    pid_t pid = ::clone(runProgram, programStack + StackSize, sharing | CLONE_PARENT | SIGCHLD, arg);
+    pid_t pid = startProgramsProcess(s, sharing);
     if (pid < 0) {
         s.error = errno;
         s.failedStep = MakingTheProgramsProcess;

@@ -103,10 +103,10 @@ bool emptied(const std::string& pidsGroup) {
 
 }  // namespace
 
-// Held groups are version 1 groups: under the unified hierarchy a resident runner's runs each
-// make their own group, as a runner's single run does.
+// Under the unified hierarchy the held group is a version 2 group (cgroup2.h says where one is held).
 std::string holdGroups(int generation) {
-    if (::geteuid() != 0 || Cgroup2::unifiedHierarchy()) return {};
+    if (::geteuid() != 0) return {};
+    if (Cgroup2::unifiedHierarchy()) return Cgroup2::hold(generation);
     for (int i = 0; i < NeededControllers; ++i) {
         if (!controllerHere(i)) return {};
     }
@@ -129,6 +129,7 @@ std::string holdGroups(int generation) {
 }
 
 bool chargedBeyondLeftover(const std::string& name) {
+    if (Cgroup2::unifiedHierarchy()) return Cgroup2::chargedBeyond(name, LeftoverBytes);
     std::string memory = std::string(Controllers[Memory]) + "/" + name;
     if (numberIn(readText(memory + "/memory.usage_in_bytes")) <= LeftoverBytes) return false;
     writeText(memory + "/memory.force_empty", "0");
@@ -136,6 +137,10 @@ bool chargedBeyondLeftover(const std::string& name) {
 }
 
 void releaseGroups(const std::string& name) {
+    if (Cgroup2::unifiedHierarchy()) {
+        Cgroup2::release(name);
+        return;
+    }
     for (int i : RemovalOrder) {
         if (i != Cpuset) ::rmdir((std::string(Controllers[i]) + "/" + name).c_str());
     }
@@ -163,7 +168,9 @@ Cgroup::Cgroup(const Limits& limits, bool wanted) {
     if (!wanted) return;
     // The unified hierarchy, where it is mounted, for root and for a user with a delegated group.
     if (Cgroup2::unifiedHierarchy()) {
-        v2_ = Cgroup2::make(limits);
+        const std::string& held = heldMeans().group;
+        if (!held.empty()) v2_ = Cgroup2::reuse(held, limits);
+        if (v2_ == nullptr) v2_ = Cgroup2::make(limits);
         if (v2_ != nullptr) {
             procs_[0] = v2_->procs();
             present_ = true;
@@ -245,6 +252,8 @@ void Cgroup::holdTo(int cpu) {
     }
     procs_[Cpuset] = ::open((group + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC);
 }
+
+int Cgroup::birthDirectory() const { return v2_ != nullptr ? v2_->directory() : -1; }
 
 void Cgroup::leave(int controller) {
     if (procs_[controller] >= 0) ::close(procs_[controller]);

@@ -41,6 +41,8 @@ public:
     int version() const { return v2_ != nullptr ? 2 : 1; }
     // The cgroup.procs files, for the program's process to join (-1 for a controller not used).
     const int* procs() const { return procs_; }
+    // The version 2 group's directory, for the program's process to be born in (-1 for version 1).
+    int birthDirectory() const;
     // Where the cpuset controller is mounted, the program joins the cpuset of its one CPU (made
     // once, kept for the next runs); before the program's start.
     void holdTo(int cpu);

@@ -28,6 +28,12 @@ std::string readText(const std::string& path) {
     return got > 0 ? std::string(text, static_cast<size_t>(got)) : std::string();
 }
 
+std::string readFrom(int fd) {
+    char text[4096];
+    ssize_t got = fd >= 0 ? ::pread(fd, text, sizeof text, 0) : -1;
+    return got > 0 ? std::string(text, static_cast<size_t>(got)) : std::string();
+}
+
 int64_t numberIn(const std::string& text, std::string_view key) {
     size_t at = 0;
     if (!key.empty()) {

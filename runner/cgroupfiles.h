@@ -12,6 +12,8 @@ namespace runner {
 bool writeText(const std::string& path, const std::string& text);
 // The file's first 4 KiB; empty when it cannot be read.
 std::string readText(const std::string& path);
+// The same from an open file, read again from its start.
+std::string readFrom(int fd);
 // The first number of the text, or the number after the key (e.g. "oom_kill "); 0 when absent.
 int64_t numberIn(const std::string& text, std::string_view key = {});
 

@@ -255,7 +255,7 @@ int setLimits(const Lockdown& plan) {
 
 int joinCgroups(const Lockdown& plan) {
     for (int fd : plan.cgroupProcs) {
-        if (fd >= 0 && ::write(fd, "0", 1) != 1) return errno;
+        if (!plan.bornInGroup && fd >= 0 && ::write(fd, "0", 1) != 1) return errno;
     }
     // Rooted at the run's group, so that /proc/self/cgroup shows nothing of the organiser's.
     if (plan.cgroupNamespace && ::unshare(CLONE_NEWCGROUP) != 0) return errno;

@@ -35,6 +35,8 @@ struct Lockdown {
     const char* directory = nullptr;  // the working directory
     int cgroupProcs[GroupControllers] = {-1, -1, -1, -1, -1};  // cgroup.procs files to join, -1 for none
     bool cgroupNamespace = false;  // a cgroup namespace rooted at the joined (version 2) group
+    int cgroupDirectory = -1;     // the version 2 group, for the program's process to be born in
+    bool bornInGroup = false;     // it was: nothing to join
     int cpu = -1;                 // the one CPU the program runs on
     char* const* environment = nullptr;  // the program's whole environment
 };

@@ -223,6 +223,7 @@ Lockdown lockdownFor(const Settings& settings, const RunPlace& place, const Prog
         lockdown.cgroupProcs[i] = place.cgroup.present() ? place.cgroup.procs()[i] : -1;
     }
     lockdown.cgroupNamespace = place.cgroup.present() && place.cgroup.version() == 2;
+    lockdown.cgroupDirectory = place.cgroup.present() ? place.cgroup.birthDirectory() : -1;
     if (!place.boxed()) {
         lockdown.directory = place.workspace->path().c_str();
         lockdown.ruleset = place.ruleset;

@@ -9,7 +9,8 @@
 //   its counters (memory.max_usage_in_bytes, cpuacct.usage) and sets its limits again; the
 //   counters that cannot be reset (the memory controller's oom_kill, the pids controller's "max"
 //   events) and the memory still charged from the run before are read as differences from the
-//   run's start (cgroup.h).
+//   run's start (cgroup.h). Under the unified hierarchy it is one version 2 group (cgroup2.h),
+//   held only where its peak memory can be reset.
 // - The template of the box's root (box.h): a mount namespace whose root is the read-only part of
 //   every box's root. A run's box is made in a copy of it (the runner enters it for the clone and
 //   goes back to its own at once) and adds its own memory file system, program and /proc; nothing

@@ -87,6 +87,17 @@ size_t countOf(const std::string& text, const std::string& part) {
     return count;
 }
 
+// The group a root resident runner holds, or empty where it holds none: its version 1 pids group,
+// or its version 2 group beside the runs' where memory.peak can be reset (Linux 6.12; before, each
+// run makes its group anew).
+fs::path heldGroupOf(pid_t resident) {
+    if (!testsupport::cgroupsHere()) return {};
+    std::string name = "kit-runner-" + std::to_string(resident);
+    std::string place = testsupport::unifiedPlace();
+    if (place.empty()) return "/sys/fs/cgroup/pids/" + name;
+    return testsupport::kernelAtLeast(6, 12) ? fs::path(place) / name : fs::path();
+}
+
 #define SKIP_UNLESS_ROOT_BOXES() \
     if (!boxedAsRoot()) GTEST_SKIP() << "the resident runner holds its means as root only"
 
@@ -245,8 +256,8 @@ TEST(ResidentRunner, ItsDeathEndsTheRunUnderWay) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (!running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(running()) << "the program never started";
-    fs::path held = "/sys/fs/cgroup/pids/kit-runner-" + std::to_string(resident);
-    if (testsupport::cgroupsHere()) {
+    fs::path held = heldGroupOf(resident);
+    if (!held.empty()) {
         EXPECT_TRUE(fs::exists(held)) << "the resident runner holds no group";
     }
     kill(resident, SIGKILL);
@@ -258,7 +269,7 @@ TEST(ResidentRunner, ItsDeathEndsTheRunUnderWay) {
     EXPECT_FALSE(running()) << "the program outlived the resident runner";
     EXPECT_EQ(testsupport::readWhole(folder / "borderou.rez").find("Testul"), std::string::npos);
     // Its groups, named after it, are removed by the next runner (if no other has done so).
-    if (!testsupport::cgroupsHere()) return;
+    if (held.empty()) return;
     fs::copy_file(std::string(KIT_BIN_DIR) + "/job", folder / "job");
     testsupport::ProgramRun next = testsupport::runProgram(Runner, {"job", "1", "Ana", "1"}, folder);
     EXPECT_EQ(next.status, 1) << next.out << next.err;

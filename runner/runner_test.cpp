@@ -920,6 +920,29 @@ TEST_F(RunnerTest, LimitsHoldExactlyForTheProgram) {
     EXPECT_EQ(fs::file_size(dir_ / "job.out"), 2u << 20);
 }
 
+// KIT_CGROUP names a group as /proc/self/cgroup writes it; any other form is refused before
+// anything, with one line. A group of that form that cannot be used leaves the run without one.
+TEST_F(RunnerTest, CgroupPlaceOfAnotherFormIsRefused) {
+    struct Case {
+        const char* place;
+        int status;
+    };
+    for (Case c : {Case{"kit.slice", 64}, Case{"/kit.slice/../system.slice", 64}, Case{"/kit.slice//x", 64},
+                   Case{"/kit.slice/", 64}, Case{"/./kit.slice", 64}, Case{"/kit-no-such-group", 1}}) {
+        SCOPED_TRACE(c.place);
+        fs::remove(dir_ / "checker.txt");
+        Options options;
+        options.environment = {std::string("KIT_CGROUP=") + c.place};
+        Outcome outcome = run({helper("runner_quick"), "3", "ana", "3"}, options);
+        EXPECT_EQ(outcome.status, c.status) << outcome.out << outcome.err;
+        EXPECT_EQ(fs::exists(dir_ / "checker.txt"), c.status == 1);
+        if (c.status == 64) {
+            EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 1) << outcome.out;
+            EXPECT_NE(outcome.out.find("KIT_CGROUP"), std::string::npos) << outcome.out;
+        }
+    }
+}
+
 // The task names the files that go in and come back; an unknown one is refused before anything.
 TEST_F(RunnerTest, TaskNamesTheFilesOfTheBox) {
     Options options;
@@ -1482,4 +1505,84 @@ TEST_F(RunnerTest, VersionTwoGroupIsTheProgramsWholeView) {
     for (const auto& entry : fs::directory_iterator(place)) {
         EXPECT_NE(entry.path().filename().string().rfind("kit-runner-", 0), 0u) << entry.path();
     }
+}
+
+namespace {
+
+// The test's own group, as /sys/fs/cgroup's path.
+fs::path ownUnifiedGroup() {
+    std::ifstream lines("/proc/self/cgroup");
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("0::", 0) == 0) return fs::path("/sys/fs/cgroup" + line.substr(3));
+    }
+    return {};
+}
+
+bool writeGroupFile(const fs::path& path, const std::string& text) {
+    std::ofstream file(path);
+    file << text;
+    file.close();
+    return static_cast<bool>(file);
+}
+
+// How many processes a group counts while nothing in it starts or ends: the value its pids.current
+// shows most often over WINDOW.
+long steadyCount(const fs::path& group, std::chrono::milliseconds window) {
+    std::map<long, int> seen;
+    for (auto until = Clock::now() + window; Clock::now() < until;) {
+        std::string text = readWhole(group / "pids.current");
+        if (!text.empty()) ++seen[std::stol(text)];
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    auto most = std::max_element(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    return most == seen.end() ? -1 : most->first;
+}
+
+}  // namespace
+
+// The program's process is born in the run's group, never counted outside it: the test and the
+// runner are held in a group of their own ("the jail") whose process count leaves room for the
+// runner's helper and no more. A program's process started in the jail and moved on would be
+// refused there.
+TEST_F(RunnerTest, ProgramIsBornInTheRunsGroup) {
+    if (!unifiedHierarchy()) {
+        GTEST_SKIP() << "no unified cgroup hierarchy at /sys/fs/cgroup (version 1 groups are joined by the "
+                        "program's process before its exec)";
+    }
+    if (!testsupport::cgroupsHere()) GTEST_SKIP() << "this user may not make control groups here";
+    Options options;
+    SKIP_UNLESS_BOXED(options);
+    // A first run moves the test into the leaf of the place and hands the controllers down.
+    Outcome first = run({helper("runner_quick"), "3", "ana", "3"}, options);
+    ASSERT_EQ(first.status, 1) << first.out << first.err;
+    fs::path leaf = ownUnifiedGroup();
+    ASSERT_EQ(leaf.filename(), "kit-leaf") << leaf;
+    fs::path place = leaf.parent_path();
+    fs::path jail = place / ("kit-test-jail-" + std::to_string(getpid()));
+    ASSERT_EQ(mkdir(jail.c_str(), 0700), 0) << jail;
+    ASSERT_TRUE(writeGroupFile(jail / "cgroup.procs", "0"));
+    options.environment = {"KIT_CGROUP=" + place.string().substr(std::string("/sys/fs/cgroup").size()),
+                           "RUNNER_SLEEP_MS=700"};
+    // While the program sleeps the jail holds the test, the runner and what else of the runner's
+    // lasts the whole run (the box's first process).
+    pid_t runner = startRunner(dir_, {helper("runner_sleep"), "3", "ana", "3"}, options);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    long steady = steadyCount(jail, std::chrono::milliseconds(300));
+    Outcome measured = finishRunner(runner, dir_, Clock::now(), options);
+    EXPECT_EQ(measured.status, 1) << measured.out << measured.err;
+    EXPECT_GE(steady, 2);
+    struct Case {
+        long room;  // beyond the steady count
+        bool starts;
+    };
+    // With no room the helper that starts the program is refused: the limit bites.
+    for (Case c : {Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.room);
+        ASSERT_TRUE(writeGroupFile(jail / "pids.max", std::to_string(steady + c.room)));
+        Outcome outcome = run({helper("runner_quick"), "3", "ana", "3"}, options);
+        EXPECT_EQ(outcome.status == 1 && outcome.out.find("secunde!") != std::string::npos, c.starts)
+            << outcome.status << "\n" << outcome.out << outcome.err;
+    }
+    EXPECT_TRUE(writeGroupFile(leaf / "cgroup.procs", "0"));
+    EXPECT_EQ(rmdir(jail.c_str()), 0) << jail;
 }

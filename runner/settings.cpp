@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace runner {
@@ -147,6 +148,25 @@ ProgramEnvironment::ProgramEnvironment(const Settings& settings, const std::stri
     pointers_.push_back(nullptr);
 }
 
+std::string cgroupPlaceSetting() {
+    const char* text = std::getenv("KIT_CGROUP");
+    if (text == nullptr || *text == '\0') return {};
+    std::string place = text;
+    bool formed = place.front() == '/';
+    for (size_t at = 1; formed && at < place.size();) {
+        size_t end = place.find('/', at);
+        if (end == std::string::npos) end = place.size();
+        std::string_view step(place.data() + at, end - at);
+        formed = !step.empty() && step != "." && step != "..";
+        at = end + 1;
+    }
+    if (!formed || (place.size() > 1 && place.back() == '/')) {
+        kit::refuseUsage("Valoare nepermisa pentru KIT_CGROUP: \"" + place +
+                         "\" (un grup al ierarhiei, scris ca in /proc/self/cgroup, de exemplu /kit.slice)");
+    }
+    return place;
+}
+
 Settings settingsFromEnvironment() {
     Settings settings;
     settings.task = taskOf("KIT_TASK");
@@ -162,6 +182,7 @@ Settings settingsFromEnvironment() {
     settings.cpu = static_cast<int>(numberOf("KIT_CPU", settings.cpu, 0, MaxCpus - 1));
     if (const char* record = std::getenv("KIT_RUN_RECORD")) settings.runRecord = record;
     settings.passedNames = namesOf("KIT_PASS_ENV");
+    settings.cgroupPlace = cgroupPlaceSetting();
     settings.compile = compileSettings();
     settings.stream = streamSettings();
     if (settings.compile.active() && settings.stream.active()) {

@@ -104,12 +104,18 @@ struct Settings {
     std::string runRecord;  // empty: no record
     int cpu = -1;           // -1: chosen by the runner
     std::vector<std::string> passedNames;  // KIT_PASS_ENV
+    std::string cgroupPlace;                // KIT_CGROUP (cgroupPlaceSetting)
     CompileSettings compile;
     StreamSettings stream;
 };
 
 // Reads the settings from the environment; a bad value stops the runner with its refusal.
 Settings settingsFromEnvironment();
+
+// KIT_CGROUP: the group of the unified hierarchy below which the runs' groups are made, as
+// /proc/self/cgroup writes it ("/kit.slice"); empty when unset (the runner's own group). A value
+// of another form (not from "/", an empty, "." or ".." step) stops the runner with its refusal.
+std::string cgroupPlaceSetting();
 
 // The program's whole environment: nothing of the runner's but the variables named in
 // KIT_PASS_ENV, which take the place of a fixed one of the same name. The fixed ones:

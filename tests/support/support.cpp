@@ -9,6 +9,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/utsname.h>
 #include <sys/vfs.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -182,9 +183,9 @@ bool userNamespacesAllowed() {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-namespace {
-
-bool unifiedGroupHere() {
+std::string unifiedPlace() {
+    struct statfs fs {};
+    if (statfs("/sys/fs/cgroup", &fs) != 0 || fs.f_type != CGROUP2_SUPER_MAGIC) return {};
     std::ifstream lines("/proc/self/cgroup");
     std::string group;
     for (std::string line; std::getline(lines, line);) {
@@ -196,8 +197,22 @@ bool unifiedGroupHere() {
     if (group.size() > leaf.size() && group.compare(group.size() - leaf.size(), leaf.size(), leaf) == 0) {
         group.erase(group.size() - leaf.size());
     }
-    if (group.empty() || group.front() != '/') return false;
-    std::string place = "/sys/fs/cgroup" + (group == "/" ? std::string() : group);
+    if (group.empty() || group.front() != '/') return {};
+    return "/sys/fs/cgroup" + (group == "/" ? std::string() : group);
+}
+
+bool kernelAtLeast(int major, int minor) {
+    utsname name {};
+    int gotMajor = 0, gotMinor = 0;
+    if (uname(&name) != 0 || std::sscanf(name.release, "%d.%d", &gotMajor, &gotMinor) != 2) return false;
+    return gotMajor > major || (gotMajor == major && gotMinor >= minor);
+}
+
+namespace {
+
+bool unifiedGroupHere() {
+    std::string place = unifiedPlace();
+    if (place.empty()) return false;
     for (const char* file : {"", "/cgroup.procs", "/cgroup.subtree_control"}) {
         if (access((place + file).c_str(), W_OK) != 0) return false;
     }

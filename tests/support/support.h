@@ -103,5 +103,10 @@ bool enterPrivateMountNamespace();
 // hierarchy where this process's group (or KIT_CGROUP; the parent of a "kit-leaf" group that a
 // runner moved it into) may be written by its user and offers memory and pids.
 bool cgroupsHere();
+// On the unified hierarchy, the folder of /sys/fs/cgroup in which such a runner makes its groups
+// (that group, or the parent of its "kit-leaf"); empty elsewhere.
+std::string unifiedPlace();
+// Whether the kernel's release is MAJOR.MINOR or later.
+bool kernelAtLeast(int major, int minor);
 
 }  // namespace testsupport
