@@ -461,6 +461,10 @@ protected:
         if (withoutUserNamespaces(mode()) && !testsupport::userNamespacesAllowed()) {
             GTEST_SKIP() << "user namespaces are refused here already: the rows beside this one run without them";
         }
+        if (mode() == Mode::Stream && user() == User::Unprivileged && !testsupport::userNamespacesAllowed()) {
+            GTEST_SKIP() << "user namespaces are refused here: a stream run needs a box, and the runner refuses one "
+                            "without (status 71)";
+        }
         uid_ = user() == User::Root || geteuid() != 0 ? geteuid() : Nobody;
         gid_ = user() == User::Root || geteuid() != 0 ? getegid() : Nobody;
         char pattern[] = "/tmp/kit-hostile-XXXXXX";
