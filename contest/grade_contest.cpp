@@ -316,6 +316,7 @@ int gradeAndFinish(const Grading& grading, const std::vector<Cell>& plan, const 
     showStandingsOnATerminal(grading.results);
     kit::say("Clasamentul: " + grading.results + "/standings.txt\n");
     kit::say("Pagina HTML: " + grading.results + "/standings.html\n");
+    kit::say("Pagina juriului: " + grading.results + "/jury.html\n");
     return status;
 }
 

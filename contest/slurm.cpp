@@ -197,6 +197,7 @@ int closingOutcome(const std::string& results, const Jobs& jobs) {
         if (::isatty(STDOUT_FILENO) == 1) kit::say(readWhole(results + "/standings.txt") + "\n");
         kit::say("Clasamentul: " + results + "/standings.txt\n");
         kit::say("Pagina HTML: " + results + "/standings.html\n");
+        kit::say("Pagina juriului: " + results + "/jury.html\n");
     }
     return *number;
 }
