@@ -82,6 +82,16 @@ std::map<RunKey, contest::RunResult> resultsOf(const fs::path& results) {
     return runs;
 }
 
+std::string withoutUnconfirmedLines(const std::string& err) {
+    const std::string unconfirmed = "grade-contest: rulare neconfirmata: ";
+    std::string kept;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, unconfirmed.size(), unconfirmed) != 0) kept += line + "\n";
+    }
+    return kept;
+}
+
 bool gradedWhole(int status, const fs::path& results) {
     if (status == 0) return true;
     if (status != 3 || !fs::exists(results / "results.csv")) return false;

@@ -45,6 +45,10 @@ std::string unescapedName(const std::string& name);
 // took the CPU of every confirmation; their verdicts stand all the same).
 bool gradedWhole(int status, const fs::path& results);
 
+// Standard error without the lines of runs that could not be confirmed alone: the suite's other
+// tests, run beside this one, may keep a run from its CPU, as gradedWhole allows.
+std::string withoutUnconfirmedLines(const std::string& err);
+
 testsupport::ProgramRun gradeContest(const std::vector<std::string>& args, const fs::path& directory);
 
 }  // namespace contesttest

@@ -180,7 +180,8 @@ TEST_F(GradeContest, GivesTheSameVerdictsAtEveryWidth) {
 
     EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
     EXPECT_EQ(compared.out, "");
-    EXPECT_EQ(wide.err, "");  // no progress line where standard error is not a terminal
+    // No progress line where standard error is not a terminal.
+    EXPECT_EQ(withoutUnconfirmedLines(wide.err), "") << wide.err;
     EXPECT_EQ(resultsOf(root / "one").size(), 16U);
     EXPECT_EQ(resultsOf(root / "wide").size(), 16U);
     EXPECT_EQ(readWhole(root / "one/Bogdan/job/borderou.rez"), readWhole(root / "wide/Bogdan/job/borderou.rez"));
