@@ -291,9 +291,11 @@ TEST_P(StreamTimeTest, ProcessesEndTogetherAtTheCpuLimit) {
     long cpu = std::stol(ran.record["cpu-ms"]);
     EXPECT_GE(cpu, 1000);
     EXPECT_LE(cpu, GetParam().asNobody ? 1080 : 1050);
-    // One CPU: their time together is no more than the wall time (both rounded down; the count of
-    // /proc in clock ticks of 10 ms).
-    EXPECT_LE(cpu, std::stol(ran.record["wall-ms"]) + (GetParam().asNobody ? 10 : 1));
+    // One CPU: their time together is no more than the wall time, give or take 10 ms: both are
+    // rounded down, /proc counts in clock ticks of 10 ms, and a group also counts the program's start
+    // through the helper, before its wall clock starts (2 ms with the sanitizers). Three processes on
+    // three CPUs would show some 2000 ms more.
+    EXPECT_LE(cpu, std::stol(ran.record["wall-ms"]) + 10);
 }
 
 TEST_P(StreamTimeTest, SleeperEndsAtTheWallLimit) {
