@@ -116,12 +116,7 @@ std::string notStartedReason(int number, const std::string& program) {
 void judge(GradedTest& graded, const Ended& ended, const RunRecord& record, const std::string& directory,
            const std::string& program) {
     RunResult& run = graded.result;
-    run.ticks = record.ticks;
-    run.wallMs = record.wallMs;
-    run.cpuMs = record.cpuMs;
-    run.waitMs = record.waitMs;
-    run.memoryKib = record.memoryKib;
-    run.endedBy = record.endedBy;
+    takeFacts(record, run);
     auto kitFailure = [&](const std::string& problem) {
         graded.kitFailed = true;
         graded.kitProblem = problem;
@@ -231,25 +226,9 @@ void shift(Span& span, long by) {
 
 // The compile of the cell's source: the program in place, or what every test of the cell gets.
 Compiled compileOf(const KitPrograms& kit, const CellJob& job) {
-    Compiled compiled;
-    if (!job.refusal.empty()) {
-        compiled.reason = job.refusal;
-        return compiled;
-    }
-    if (job.language == nullptr || job.program.empty()) {
-        compiled.program = true;
-        return compiled;
-    }
+    if (std::optional<Compiled> none = withoutCompiling(job)) return *none;
     RunInProgress inProgress;
-    CompileJob compile;
-    compile.runner = kit.runner();
-    compile.language = job.language;
-    compile.source = job.program;
-    compile.task = job.task->name;
-    compile.directory = job.directory;
-    compile.cpu = job.cpu;
-    compile.limits = job.compileLimits;
-    return compileSource(compile);
+    return compileSource(compileJobOf(kit, job, job.task->name));
 }
 
 GradedTest notCompiled(const Compiled& compiled, const TestFiles& test) {
@@ -329,6 +308,31 @@ void takeAlone(const CellJob& job, std::vector<GradedTest>& tests, size_t i, Gra
 }
 
 void dropAlone(const CellJob& job) { removeAll(aloneDirectory(job)); }
+
+std::optional<Compiled> withoutCompiling(const CellJob& job) {
+    Compiled compiled;
+    if (!job.refusal.empty()) {
+        compiled.reason = job.refusal;
+        return compiled;
+    }
+    if (job.language == nullptr || job.program.empty()) {
+        compiled.program = true;
+        return compiled;
+    }
+    return std::nullopt;
+}
+
+CompileJob compileJobOf(const KitPrograms& kit, const CellJob& job, const std::string& task) {
+    CompileJob compile;
+    compile.runner = kit.runner();
+    compile.language = job.language;
+    compile.source = job.program;
+    compile.task = task;
+    compile.directory = job.directory;
+    compile.cpu = job.cpu;
+    compile.limits = job.compileLimits;
+    return compile;
+}
 
 std::string sheetNameOf(const std::string& name) {
     std::string sheet = name;

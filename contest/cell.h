@@ -108,6 +108,14 @@ void takeAlone(const CellJob& job, std::vector<GradedTest>& tests, size_t i, Gra
 // The directory beside goes, the cell staying as it was.
 void dropAlone(const CellJob& job);
 
+// A cell whose source is not to be compiled: a refused cell (compile-error with its reason), or a
+// program handed in built, or none (nothing to do). Empty: the source is to be compiled.
+std::optional<Compiled> withoutCompiling(const CellJob& job);
+
+// The compile of the cell's source into its directory, as the task of that name, with the cell's
+// limits and CPU.
+CompileJob compileJobOf(const KitPrograms& kit, const CellJob& job, const std::string& task);
+
 // The sheet name for a contestant: every character that the command-line rule would split at
 // (codes 0 to 32) becomes "_".
 std::string sheetNameOf(const std::string& name);

@@ -48,17 +48,6 @@ bool notRunnable(const std::string& name) {
     return ends(".viva") || ends(".ctd");
 }
 
-std::vector<std::string> entriesOf(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        std::string name = entry.path().filename().string();
-        if (kitpackage::isPackageName(name)) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The arguments of a validator on a case: the sequence, or the map's entry by the validator's
 // name (with or without its ending), then the case's args.
 std::vector<std::string> argumentsFor(const std::string& validator, const kitpackage::TestCase& test) {
@@ -143,7 +132,7 @@ Validators buildValidators(const CheckRun& run, const TaskFolder& task) {
     fs::path folder = fs::path(task.package->root) / ValidatorsFolder;
     std::string builds = run.scratch + "/input-validators-" + task.name;
     makeDirectory(builds);
-    for (const std::string& name : entriesOf(folder)) {
+    for (const std::string& name : kitpackage::packageEntries(folder)) {
         std::string shown = task.name + "/" + ValidatorsFolder + "/" + name;
         if (notRunnable(name)) {
             validators.notChecked.push_back(name + ": trusa nu ruleaza validatoare in aceasta forma (doar programe)");

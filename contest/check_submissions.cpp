@@ -26,17 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> entriesOf(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        std::string name = entry.path().filename().string();
-        if (kitpackage::isPackageName(name)) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string joinedWords(const std::set<std::string>& words) {
     std::string text;
     for (const auto& word : words) {
@@ -159,7 +148,7 @@ std::vector<CheckItem> checkSubmissions(const CheckRun& run, const TaskFolder& t
         items.push_back(checkItem("submissions.yaml", "nu poate fi citit", {expectations.problem}));
     size_t count = 0;
     for (const std::string& folder : submissionFolderNames()) {
-        for (const std::string& name : entriesOf(root / folder)) {
+        for (const std::string& name : kitpackage::packageEntries(root / folder)) {
             std::string shown = folder + "/" + name;
             fs::path path = root / folder / name;
             if (fs::is_directory(path, error)) {

@@ -93,16 +93,9 @@ GradedTest caseResult(const CellJob& job, size_t i) {
 
 // The compile of the cell's source, with the package's own rules on sources first.
 Compiled compilePackageSource(const KitPrograms& kit, const CellJob& job) {
+    if (std::optional<Compiled> none = withoutCompiling(job)) return *none;
     Compiled compiled;
     const PackageTask& package = *job.package;
-    if (!job.refusal.empty()) {
-        compiled.reason = job.refusal;
-        return compiled;
-    }
-    if (job.language == nullptr || job.program.empty()) {
-        compiled.program = true;
-        return compiled;
-    }
     if (!languageAllowed(package, *job.language)) {
         compiled.reason = "language not allowed";
         return compiled;
@@ -114,14 +107,7 @@ Compiled compilePackageSource(const KitPrograms& kit, const CellJob& job) {
         return compiled;
     }
     RunInProgress inProgress;
-    CompileJob compile;
-    compile.runner = kit.runner();
-    compile.language = job.language;
-    compile.source = job.program;
-    compile.task = job.name;
-    compile.directory = job.directory;
-    compile.cpu = job.cpu;
-    compile.limits = job.compileLimits;
+    CompileJob compile = compileJobOf(kit, job, job.name);
     compile.besideSource = job.language->interpreted() ? std::string() : includedFolder(package, job);
     if (!compile.besideSource.empty()) compile.besideBytes = filesSize(compile.besideSource);
     compile.limits.seconds = static_cast<int>(std::min<long>(compile.limits.seconds, package.config.limits.compilationSeconds));
@@ -200,12 +186,7 @@ bool hasWord(const std::string& words, const std::string& word) {
 // for the validator.
 bool judgeEnd(GradedTest& graded, const Ended& ended, const RunRecord& record) {
     RunResult& run = graded.result;
-    run.ticks = record.ticks;
-    run.wallMs = record.wallMs;
-    run.cpuMs = record.cpuMs;
-    run.waitMs = record.waitMs;
-    run.memoryKib = record.memoryKib;
-    run.endedBy = record.endedBy;
+    takeFacts(record, run);
     graded.package.withoutGroup = record.present && !hasWord(record.confinement, "cgroup");
     if (ended.startError != 0) {
         kitFailed(graded, "runner nu a putut fi pornit (errno " + number(ended.startError) + ")");

@@ -70,4 +70,13 @@ RunRecord takeRunRecord(const std::string& path) {
     return record;
 }
 
+void takeFacts(const RunRecord& record, RunResult& run) {
+    run.ticks = record.ticks;
+    run.wallMs = record.wallMs;
+    run.cpuMs = record.cpuMs;
+    run.waitMs = record.waitMs;
+    run.memoryKib = record.memoryKib;
+    run.endedBy = record.endedBy;
+}
+
 }  // namespace contest

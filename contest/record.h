@@ -4,6 +4,8 @@
 // The words of ended-by that both sides must read alike are in runwords.h.
 #pragma once
 
+#include "results.h"
+
 #include <string>
 
 namespace contest {
@@ -24,5 +26,8 @@ struct RunRecord {
 
 // The record in the file; not present when there is none. The file is removed once read.
 RunRecord takeRunRecord(const std::string& path);
+
+// The record's facts of the run (its ticks, times, memory and how it ended) put in the result.
+void takeFacts(const RunRecord& record, RunResult& run);
 
 }  // namespace contest

@@ -58,6 +58,17 @@ struct FolderView {
     bool mainModule = false;                          // __main__.py is there
 };
 
+// A source of the folder's top counted by its kind; any other name counts for nothing.
+void noteSource(FolderView& view, const std::string& name) {
+    switch (kindOf(name)) {
+        case SourceKind::C: view.c.push_back(name); break;
+        case SourceKind::Cpp: view.cpp.push_back(name); break;
+        case SourceKind::Python: view.python.push_back(name); break;
+        case SourceKind::OtherLanguage: view.other.push_back(name); break;
+        default: break;
+    }
+}
+
 FolderView viewOf(const fs::path& folder) {
     FolderView view;
     std::vector<std::string> names;
@@ -70,13 +81,7 @@ FolderView viewOf(const fs::path& folder) {
         bool file = fs::is_regular_file(folder / name, error);
         if (name == "build" || name == "run") view.scripts = true;
         if (!file) continue;
-        switch (kindOf(name)) {
-            case SourceKind::C: view.c.push_back(name); break;
-            case SourceKind::Cpp: view.cpp.push_back(name); break;
-            case SourceKind::Python: view.python.push_back(name); break;
-            case SourceKind::OtherLanguage: view.other.push_back(name); break;
-            default: break;
-        }
+        noteSource(view, name);
         if (name == "__main__.py") view.mainModule = true;
     }
     return view;
@@ -309,13 +314,7 @@ FolderView viewOfFile(const fs::path& file) {
     FolderView view;
     std::string name = file.filename().string();
     view.entries = 1;
-    switch (kindOf(name)) {
-        case SourceKind::C: view.c.push_back(name); break;
-        case SourceKind::Cpp: view.cpp.push_back(name); break;
-        case SourceKind::Python: view.python.push_back(name); break;
-        case SourceKind::OtherLanguage: view.other.push_back(name); break;
-        default: break;
-    }
+    noteSource(view, name);
     return view;
 }
 

@@ -102,6 +102,17 @@ bool isPackageName(const std::string& name) {
     return std::all_of(name.begin(), name.end(), allowed);
 }
 
+std::vector<std::string> packageEntries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::string name = entry.path().filename().string();
+        if (isPackageName(name)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 const TestGroup* TestData::group(const std::string& name) const {
     for (const TestGroup& candidate : groups)
         if (candidate.name == name) return &candidate;

@@ -90,4 +90,8 @@ std::vector<TestCase> readValidationCases(const std::filesystem::path& root, con
 // Whether the format takes the name of a file or folder in a package (the others are ignored).
 bool isPackageName(const std::string& name);
 
+// The names of a folder's entries that the format takes, in byte order; none for a folder that
+// cannot be read.
+std::vector<std::string> packageEntries(const std::filesystem::path& folder);
+
 }  // namespace kitpackage
