@@ -1,6 +1,7 @@
 #include "box.h"
 
 #include "cgroupbirth.h"
+#include "clone3.h"
 
 #include "failure.h"
 #include "landlock.h"
@@ -43,25 +44,13 @@ namespace runner {
 
 namespace {
 
-// The first fields of the kernel's clone3 arguments; the kernel takes the size we pass.
-struct CloneArguments {
-    uint64_t flags = 0;
-    uint64_t pidfd = 0;
-    uint64_t childTid = 0;
-    uint64_t parentTid = 0;
-    uint64_t exitSignal = 0;
-    uint64_t stack = 0;
-    uint64_t stackSize = 0;
-    uint64_t tls = 0;
-};
-
 // Like fork, but the kernel stores a pidfd of the child before either side runs on.
 pid_t forkWithPidfd(uint64_t flags, int& pidfd) {
     CloneArguments arguments;
     arguments.flags = flags | CLONE_PIDFD;
     arguments.pidfd = reinterpret_cast<uint64_t>(&pidfd);
     arguments.exitSignal = SIGCHLD;
-    return static_cast<pid_t>(::syscall(SYS_clone3, &arguments, sizeof arguments));
+    return static_cast<pid_t>(::syscall(SYS_clone3, &arguments, CloneArgumentsUpToTls));
 }
 
 // The box's first process, made in the held network namespace where one is held (means.h), which

@@ -1,5 +1,7 @@
 #include "cgroupbirth.h"
 
+#include "clone3.h"
+
 #include <cerrno>
 #include <csignal>
 #include <linux/sched.h>
@@ -8,29 +10,6 @@
 #ifndef CLONE_INTO_CGROUP
 #define CLONE_INTO_CGROUP 0x200000000ULL
 #endif
-
-namespace runner {
-
-namespace {
-
-// The kernel's clone3 arguments up to the group (the size the kernel learnt with 5.7).
-struct CloneIntoGroupArguments {
-    uint64_t flags = 0;
-    uint64_t pidfd = 0;
-    uint64_t childTid = 0;
-    uint64_t parentTid = 0;
-    uint64_t exitSignal = 0;
-    uint64_t stack = 0;
-    uint64_t stackSize = 0;
-    uint64_t tls = 0;
-    uint64_t setTid = 0;
-    uint64_t setTidSize = 0;
-    uint64_t cgroup = 0;
-};
-
-}  // namespace
-
-}  // namespace runner
 
 #if defined(__x86_64__)
 // clone3 with a stack of the caller's: the child cannot return through the C library (its stack
@@ -68,7 +47,7 @@ namespace runner {
 pid_t cloneIntoGroup(int (*function)(void*), void* argument, char* stackTop, uint64_t stackSize, uint64_t flags,
                      int groupDirectory) {
 #if defined(__x86_64__)
-    CloneIntoGroupArguments arguments;
+    CloneArguments arguments;
     arguments.flags = flags | CLONE_INTO_CGROUP;
     // clone3 takes no exit signal with CLONE_PARENT: the child then signals as its parent does.
     arguments.exitSignal = (flags & CLONE_PARENT) != 0 ? 0 : SIGCHLD;

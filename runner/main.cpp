@@ -286,6 +286,19 @@ void tearDown(RunPlace& place, Ended& ended, OtherChild* checker = nullptr) {
     clearAway(place);
 }
 
+// Everything in the box ended and the program's output taken to its end; when a stop signal ended
+// the watch, the box is torn down and the runner ends by that signal.
+Ended endAndTakeOutput(RunPlace& place, const Started& started, BoxCpu& cpu, ProgramOutput& output,
+                       const WatchOutcome& watched, Keeper& keeper) {
+    Ended ended = endEverything(place, started, cpu);
+    output.takeToEnd();
+    if (watched.how == Watch::Terminate) {
+        tearDown(place, ended);
+        keeper.stopBy(watched.signal);
+    }
+    return ended;
+}
+
 // Whether the box may be torn down while the checker runs: only where a control group counts the
 // program and all it started and counts none left, so that the counters are final before the box's
 // first process is reaped (otherwise they are final once it is, the orphans' usage coming with it),
@@ -408,12 +421,7 @@ int compileInBox(const Settings& settings, const kit::Arguments& args, BoxCpu& c
     Started started = startProgram(place, compiler, arguments, lockdown);
     if (started.error != 0) failedStart(settings, place, started, confinement);
     WatchOutcome watched = keeper.watch(started.pidfd, output);
-    Ended ended = endEverything(place, started, cpu);
-    output.takeToEnd();
-    if (watched.how == Watch::Terminate) {
-        tearDown(place, ended);
-        keeper.stopBy(watched.signal);
-    }
+    Ended ended = endAndTakeOutput(place, started, cpu, output, watched, keeper);
     reapBox(place, ended);
     bool privateFull = isFull(place.box.privateDirectory());
     GroupFacts group = place.cgroup.facts();
@@ -522,12 +530,7 @@ int streamInBox(const Settings& given, const std::vector<std::string>& words, Bo
     // Without a group, the processes the box's end kills are counted by none that the runner
     // waits for: their time is read while they are still there.
     int64_t cpuSeenMs = place.cgroup.present() ? 0 : bounds.cpuUsedNs() / 1'000'000;
-    Ended ended = endEverything(place, started, cpu);
-    output.takeToEnd();
-    if (watched.how == Watch::Terminate) {
-        tearDown(place, ended);
-        keeper.stopBy(watched.signal);
-    }
+    Ended ended = endAndTakeOutput(place, started, cpu, output, watched, keeper);
     reapBox(place, ended);
     StreamTotals totals = totalsOf(place.box.privateDirectory(), usedAtStart, output);
     bool broughtBack = answer.bringBack(stream.outputBytes);
@@ -582,12 +585,7 @@ int runOneTest(int argc, char** argv) {
     Started started = startProgram(place, contestant, arguments, lockdown);
     if (started.error != 0) failedStart(settings, place, started, confinement);
     WatchOutcome watched = keeper.watch(started.pidfd, output);
-    Ended ended = endEverything(place, started, cpu);
-    output.takeToEnd();
-    if (watched.how == Watch::Terminate) {
-        tearDown(place, ended);
-        keeper.stopBy(watched.signal);
-    }
+    Ended ended = endAndTakeOutput(place, started, cpu, output, watched, keeper);
 
     bool inTime = watched.how != Watch::TimeOut;
     bool duringChecker = tearDownDuringChecker(place, cpu);
