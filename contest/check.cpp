@@ -20,6 +20,29 @@ void stopIfNoBox(const CheckRun& run) {
     kit::stopProgram(ExitNoBox);
 }
 
+CheckItem limitItem(const TimeLimitFinding& finding) {
+    return checkItem("limita de timp", finding.seconds == 0 ? std::string("nu a putut fi dedusa") : foundText(finding), finding.faults);
+}
+
+// The jury's submissions at the task's limit and the limit's item before them: inferred first
+// where it is not given, else held to the bounds from their runs.
+std::vector<CheckItem> limitAndSubmissions(const CheckRun& run, const TaskFolder& task) {
+    if (task.package->config.limits.timeLimitGiven) {
+        std::vector<JuryRuns> graded;
+        std::vector<CheckItem> items = checkSubmissions(run, task, &graded);
+        items.insert(items.begin(), limitItem(checkGivenTimeLimit(juryPlace(run), task, graded)));
+        return items;
+    }
+    TimeLimitFinding finding = inferTimeLimit(juryPlace(run), task);
+    if (finding.seconds == 0)
+        return {limitItem(finding), {"solutiile juriului", CheckOutcome::NotChecked, "limita de timp nu a putut fi dedusa", {}}};
+    TaskFolder timed = task;
+    setTimeLimit(timed, finding.seconds, foundPageText(finding));
+    std::vector<CheckItem> items = checkSubmissions(run, timed);
+    items.insert(items.begin(), limitItem(finding));
+    return items;
+}
+
 TaskCheck checkTask(const CheckRun& run, const TaskFolder& task) {
     TaskCheck check{task.name, {}};
     if (task.kind != nullptr) {
@@ -29,7 +52,7 @@ TaskCheck checkTask(const CheckRun& run, const TaskFolder& task) {
     check.items = checkInputs(run, task);
     std::vector<CheckItem> outputs = checkOutputCases(run, task);
     check.items.insert(check.items.end(), outputs.begin(), outputs.end());
-    std::vector<CheckItem> submissions = checkSubmissions(run, task);
+    std::vector<CheckItem> submissions = limitAndSubmissions(run, task);
     check.items.insert(check.items.end(), submissions.begin(), submissions.end());
     return check;
 }
@@ -40,6 +63,10 @@ void writeReport(const std::string& folder, const std::vector<TaskCheck>& tasks)
 }
 
 }  // namespace
+
+JuryPlace juryPlace(const CheckRun& run) {
+    return {run.kit, &run.contest->languages, run.scratch, run.compileLimits, DefaultMaxWaitPercent};
+}
 
 std::vector<kitpackage::TestCase> validationCases(const TaskFolder& task, const std::string& part) {
     try {

@@ -9,7 +9,8 @@
 // A package: each program of input_validators/ (a file or a folder, built as an output validator
 // is, validators.h) run on every input of sample, secret, valid_output and invalid_output, which
 // it must accept (exit 42), and on every input of invalid_input, which at least one validator
-// must reject; then every invalid_output case rejected and every valid_output case accepted by
+// must reject; then its time limit, inferred where problem.yaml gives none, or the given one held
+// to the same bounds (timelimit.h); then every invalid_output case rejected and every valid_output case accepted by
 // the package's output validator (its own, or the default); then each jury submission graded as
 // a contestant's entry and held to its folder's verdicts (check_submissions.cpp).
 #pragma once
@@ -17,6 +18,7 @@
 #include "cell.h"
 #include "check_report.h"
 #include "layout.h"
+#include "timelimit.h"
 
 #include <string>
 #include <vector>
@@ -30,6 +32,9 @@ struct CheckRun {
     CompileLimits compileLimits;
 };
 
+// Where the check grades the jury's submissions.
+JuryPlace juryPlace(const CheckRun& run);
+
 // The exit status: 0 every task passed, 1 some check failed; the box that cannot be built
 // stops the program with 71 before anything is checked.
 int checkContest(const KitPrograms& kit, const Contest& contest, const std::string& reportFolder);
@@ -37,7 +42,8 @@ int checkContest(const KitPrograms& kit, const Contest& contest, const std::stri
 std::vector<CheckItem> checkKitTask(const CheckRun& run, const TaskFolder& task);
 std::vector<CheckItem> checkInputs(const CheckRun& run, const TaskFolder& task);
 std::vector<CheckItem> checkOutputCases(const CheckRun& run, const TaskFolder& task);
-std::vector<CheckItem> checkSubmissions(const CheckRun& run, const TaskFolder& task);
+// The jury's submissions at the task's limit; each graded one's runs added to graded when given.
+std::vector<CheckItem> checkSubmissions(const CheckRun& run, const TaskFolder& task, std::vector<JuryRuns>* graded = nullptr);
 
 // The validation cases of a part of the package's data ("invalid_input", ...), as the package
 // reader gives them.

@@ -1,5 +1,6 @@
 #include "check_expectations.h"
 
+#include "testdata.h"
 #include "yamlread.h"
 
 #include <filesystem>
@@ -78,7 +79,10 @@ bool ruleKey(const kitpackage::YamlFile& file, const std::string& key, const std
             rule.score = std::make_pair(score, score);
         }
     } else if (key == "use_for_time_limit") {
-        if (!(value.IsScalar() && (value.Scalar() == "lower" || value.Scalar() == "upper"))) file.boolean(shown, value);
+        bool named = value.IsScalar() && (value.Scalar() == "lower" || value.Scalar() == "upper");
+        rule.useForTimeLimit = named ? value.Scalar() : file.boolean(shown, value) ? "true" : "false";
+        if (rule.useForTimeLimit == "lower" && !rule.permitted) rule.permitted = Verdicts{"AC", "WA", "RTE"};
+        if (rule.useForTimeLimit == "upper" && !rule.required) rule.required = Verdicts{"TLE"};
     } else {
         return false;
     }
@@ -87,7 +91,7 @@ bool ruleKey(const kitpackage::YamlFile& file, const std::string& key, const std
 
 std::vector<SubmissionRule> rulesOfEntry(const kitpackage::YamlFile& file, const std::string& glob, const YAML::Node& map) {
     if (!map.IsMap()) file.refuse(glob, map, "trebuie sa fie o mapare");
-    SubmissionRule whole{"submissions.yaml: " + glob, "", {}, {}, {}, {}};
+    SubmissionRule whole{"submissions.yaml: " + glob, "", {}, {}, {}, {}, {}};
     std::vector<SubmissionRule> byTests;
     for (const auto& entry : map) {
         std::string key = file.text(glob, entry.first);
@@ -100,6 +104,7 @@ std::vector<SubmissionRule> rulesOfEntry(const kitpackage::YamlFile& file, const
         rule.required.reset();
         rule.message.reset();
         rule.score.reset();
+        rule.useForTimeLimit.reset();
         for (const auto& inner : entry.second) {
             std::string innerKey = file.text(glob + "." + key, inner.first);
             if (!ruleKey(file, innerKey, glob + "." + key, inner.second, rule))
@@ -160,7 +165,7 @@ std::vector<SubmissionRule> rulesFor(const std::string& submission, const Expect
     std::string folder = submission.substr(0, submission.find('/'));
     for (const auto& rule : folderRules()) {
         if (folder != rule.name) continue;
-        SubmissionRule own{std::string(rule.name) + "/", "", {}, {}, {}, {}};
+        SubmissionRule own{std::string(rule.name) + "/", "", {}, {}, {}, {}, {}};
         own.permitted = rule.permitted;
         own.required = rule.required;
         // The file's entry named exactly as the folder replaces what it gives.
@@ -169,6 +174,7 @@ std::vector<SubmissionRule> rulesFor(const std::string& submission, const Expect
             const SubmissionRule& over = fileRules.front();
             if (over.permitted) own.permitted = over.permitted;
             if (over.required) own.required = over.required;
+            if (over.useForTimeLimit) own.useForTimeLimit = over.useForTimeLimit;
             own.origin = "submissions.yaml: " + glob;
         }
         rules.push_back(own);
@@ -181,6 +187,7 @@ std::vector<SubmissionRule> rulesFor(const std::string& submission, const Expect
                 SubmissionRule rest = fileRules[i];
                 rest.permitted.reset();
                 rest.required.reset();
+                rest.useForTimeLimit.reset();
                 rules.push_back(rest);
                 continue;
             }
@@ -188,6 +195,39 @@ std::vector<SubmissionRule> rulesFor(const std::string& submission, const Expect
         }
     }
     return rules;
+}
+
+LimitBound limitBoundOf(const SubmissionRule& rule) {
+    const std::optional<std::string>& use = rule.useForTimeLimit;
+    if (use == "false") return LimitBound::None;
+    if (use == "lower") return LimitBound::Lower;
+    if (use == "upper") return LimitBound::Upper;
+    if (rule.permitted && !rule.permitted->empty() && !rule.permitted->count("TLE")) return LimitBound::Lower;
+    if (rule.required && *rule.required == Verdicts{"TLE"}) return LimitBound::Upper;
+    return LimitBound::None;
+}
+
+std::vector<JurySubmission> jurySubmissions(const std::string& packageRoot, const Languages& languages,
+                                            const Expectations& expectations) {
+    std::vector<JurySubmission> all;
+    fs::path root = fs::path(packageRoot) / "submissions";
+    std::error_code error;
+    for (const std::string& folder : submissionFolderNames()) {
+        for (const std::string& name : kitpackage::packageEntries(root / folder)) {
+            JurySubmission submission;
+            submission.shown = folder + "/" + name;
+            submission.path = (root / folder / name).string();
+            submission.rules = rulesFor(submission.shown, expectations);
+            if (fs::is_directory(submission.path, error)) {
+                submission.notRun = "are mai multe fisiere (un dosar): trusa noteaza doar o sursa sau un program";
+            } else {
+                submission.language = languageOfSource(languages, submission.path);
+                if (submission.language == nullptr) submission.notRun = "intr-un limbaj pe care trusa nu il are";
+            }
+            all.push_back(submission);
+        }
+    }
+    return all;
 }
 
 }  // namespace contest

@@ -10,6 +10,8 @@
 // is a default folder's name replaces that folder's rule key by key; any other adds its rules.
 #pragma once
 
+#include "languages.h"
+
 #include <optional>
 #include <set>
 #include <string>
@@ -25,6 +27,23 @@ struct SubmissionRule {
     std::optional<std::set<std::string>> required;   // none: no verdict needed
     std::optional<std::string> message;
     std::optional<std::pair<double, double>> score;  // an inclusive range; one number is both ends
+    std::optional<std::string> useForTimeLimit;      // "true", "false", "lower" or "upper", as written
+};
+
+// How a rule bounds the time limit (the format's "Timelimit inference"): from below when no
+// verdict but AC, WA and RTE is permitted (or "lower"), from above when exactly TLE is required
+// (or "upper"); neither when use_for_time_limit is false. "lower" adds permitted [AC, WA, RTE] and
+// "upper" required [TLE] where the rule gives none.
+enum class LimitBound { None, Lower, Upper };
+LimitBound limitBoundOf(const SubmissionRule& rule);
+
+// A program of submissions/<folder>/ in a default folder, as --check and a grading take it.
+struct JurySubmission {
+    std::string shown;        // its path below submissions/: "accepted/sol.cpp"
+    std::string path;         // its path
+    const Language* language = nullptr;  // the language of a source; nullptr when not run
+    std::string notRun;       // why the kit does not run it ("" when it does)
+    std::vector<SubmissionRule> rules;
 };
 
 struct Expectations {
@@ -40,6 +59,10 @@ Expectations readExpectations(const std::string& packageRoot, const std::string&
 
 // The rules a submission (its path below submissions/) must satisfy.
 std::vector<SubmissionRule> rulesFor(const std::string& submission, const Expectations& expectations);
+
+// The programs of the package's default folders, each with its rules, in the folders' order.
+std::vector<JurySubmission> jurySubmissions(const std::string& packageRoot, const Languages& languages,
+                                            const Expectations& expectations);
 
 // Whether the glob matches the path or one of its parents.
 bool globMatches(const std::string& glob, const std::string& path);

@@ -10,6 +10,7 @@
 #include "check.h"
 
 #include "check_expectations.h"
+#include "timelimit.h"
 
 #include "files.h"
 #include "numbers.h"
@@ -41,22 +42,11 @@ struct Graded {
     PackageScore score;
 };
 
-Graded graded(const CheckRun& run, const TaskFolder& task, const std::string& program, const Language* language,
-              const std::string& directory) {
-    CellJob job;
-    job.package = task.package.get();
-    job.name = task.name;
-    job.validator = task.validator;
-    job.sheetName = "juriu";
-    job.program = program;
-    job.language = language;
-    job.compileLimits = run.compileLimits;
-    job.directory = directory;
-    job.recordPath = directory + ".record";
-    Graded graded{gradeCell(run.kit, job), {}};
+// Graded at the task's limit, on the CPU idlest when it starts (its times may bound a given limit).
+Graded gradedOnIdlestCpu(const CheckRun& run, const TaskFolder& task, const JurySubmission& submission,
+                         const std::string& directory) {
+    Graded graded{gradeJury(juryPlace(run), task, *task.package, submission, directory), {}};
     graded.score = scorePackageCell(*task.package, graded.tests, "juriu", task.name);
-    removeAll(directory);
-    removeAll(job.recordPath);
     return graded;
 }
 
@@ -138,34 +128,24 @@ CheckItem heldToRules(const std::vector<SubmissionRule>& rules, const std::strin
 
 }  // namespace
 
-std::vector<CheckItem> checkSubmissions(const CheckRun& run, const TaskFolder& task) {
+std::vector<CheckItem> checkSubmissions(const CheckRun& run, const TaskFolder& task, std::vector<JuryRuns>* graded) {
     std::vector<CheckItem> items;
-    fs::path root = fs::path(task.package->root) / "submissions";
     std::error_code error;
-    if (!fs::is_directory(root, error)) return {{"solutiile juriului", CheckOutcome::Absent, "pachetul nu are submissions/", {}}};
+    if (!fs::is_directory(fs::path(task.package->root) / "submissions", error))
+        return {{"solutiile juriului", CheckOutcome::Absent, "pachetul nu are submissions/", {}}};
     Expectations expectations = readExpectations(task.package->root, task.name);
     if (!expectations.problem.empty())
         items.push_back(checkItem("submissions.yaml", "nu poate fi citit", {expectations.problem}));
     size_t count = 0;
-    for (const std::string& folder : submissionFolderNames()) {
-        for (const std::string& name : kitpackage::packageEntries(root / folder)) {
-            std::string shown = folder + "/" + name;
-            fs::path path = root / folder / name;
-            if (fs::is_directory(path, error)) {
-                items.push_back({"solutia juriului " + shown, CheckOutcome::NotChecked,
-                                 "are mai multe fisiere (un dosar): trusa noteaza doar o sursa sau un program", {}});
-                continue;
-            }
-            const Language* language = languageOfSource(run.contest->languages, path.string());
-            if (language == nullptr) {
-                items.push_back({"solutia juriului " + shown, CheckOutcome::NotChecked,
-                                 "intr-un limbaj pe care trusa nu il are", {}});
-                continue;
-            }
-            std::string directory = run.scratch + "/submission-" + kit::formatInteger(static_cast<long long>(++count));
-            items.push_back(heldToRules(rulesFor(shown, expectations), shown, task,
-                                        graded(run, task, path.string(), language, directory)));
+    for (const JurySubmission& submission : jurySubmissions(task.package->root, run.contest->languages, expectations)) {
+        if (!submission.notRun.empty()) {
+            items.push_back({"solutia juriului " + submission.shown, CheckOutcome::NotChecked, submission.notRun, {}});
+            continue;
         }
+        std::string directory = run.scratch + "/submission-" + kit::formatInteger(static_cast<long long>(++count));
+        Graded cell = gradedOnIdlestCpu(run, task, submission, directory);
+        items.push_back(heldToRules(submission.rules, submission.shown, task, cell));
+        if (graded != nullptr) graded->push_back({submission, cell.tests});
     }
     if (count == 0 && items.empty())
         items.push_back({"solutiile juriului", CheckOutcome::Absent, "submissions/ nu tine nicio solutie in dosarele stiute", {}});

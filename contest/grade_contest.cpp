@@ -51,6 +51,7 @@
 #include "standings.h"
 #include "stop.h"
 #include "stopping.h"
+#include "timelimit.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -251,6 +252,7 @@ int gradeOneCell(const CommandLine& line) {
     Grading grading{contest, kitFor(contest), ""};
     makeDirectory(line.results);
     grading.results = absolute(line.results);
+    recordedTimeLimits(grading.contest, grading.results);
     grading.kit = withCheckersIn(grading.kit, contest, grading.results);
     for (size_t c = 0; c < contest.contestants.size(); ++c) {
         if (contest.contestants[c].name == name) {
@@ -281,6 +283,7 @@ int finish(const CommandLine& line) {
     Contest contest = contestOf(line);
     std::string results = absolute(line.results);
     if (isDirectory(slurmFolder(results))) holdToPlanOf(contest, results);
+    recordedTimeLimits(contest, results);
     Grading grading{contest, withCheckersIn(kitFor(contest), contest, results), results, maxWaitOf(line)};
     startFinishFromGraded(grading, planOf(contest));
     return finishGrading(grading, planOf(contest));
@@ -291,6 +294,20 @@ void stopIfNoBox(const Grading& grading) {
     if (problem.empty()) return;
     std::fputs(("grade-contest: cutia nu poate fi construita, nimic nu a fost notat: " + escaped(problem) + "\n").c_str(), stderr);
     kit::stopProgram(ExitNoBox);
+}
+
+// The time limit of each package that leaves it out, inferred once from its jury submissions (the
+// box tried first) and written into RESULTS, for every later step of the grading to read back.
+void inferTimeLimitsInto(Contest& contest, const KitPrograms& kit, const std::string& results, int maxWaitPercent) {
+    bool toInfer = std::any_of(contest.tasks.begin(), contest.tasks.end(), [](const TaskFolder& task) {
+        return task.package && !task.package->config.limits.timeLimitGiven;
+    });
+    if (!toInfer) return;
+    stopIfNoBox({contest, kit, results});
+    std::string scratch = newTemporaryFolder("grade-contest-timing");
+    markScratch(scratch);
+    inferTimeLimits({kit, &contest.languages, scratch, compileLimitsFromEnvironment(), maxWaitPercent}, contest, results);
+    removeAll(scratch);
 }
 
 void sayStopped(const Grading& grading, const std::vector<Cell>& plan) {
@@ -331,6 +348,7 @@ int gradeHere(const CommandLine& line, const std::vector<std::string>& command) 
     checkJury(kit, contest);
     std::string results = freshResults(line.results, contest.folder);
     probeCompilersFor(kit, contest, results);
+    inferTimeLimitsInto(contest, kit, results, maxWaitOf(line));
     Grading grading{contest, withCheckersIn(kit, contest, results), results, maxWaitOf(line)};
     writeBegun(grading.results, {command, contest.folder, line.tasks, line.only, grading.maxWaitPercent, digestOf(contest)});
     std::vector<Cell> cells = planOf(contest);
@@ -346,6 +364,7 @@ Grading begunGrading(const std::string& results, Begun& begun) {
     recorded.tasks = begun.tasks;
     recorded.only = begun.only;
     Contest contest = contestOf(recorded);
+    recordedTimeLimits(contest, folder);
     return {contest, withCheckersIn(kitFor(contest), contest, folder), folder, begun.maxWaitPercent};
 }
 
@@ -425,6 +444,7 @@ int submitGrading(const SlurmLine& slurm) {
     checkJury(kit, contest);
     std::string results = freshResults(slurm.line.results, contest.folder);
     probeCompilersFor(kit, contest, results);
+    inferTimeLimitsInto(contest, kit, results, DefaultMaxWaitPercent);
     withCheckersIn(kit, contest, results);
     SlurmRequest request{contest.folder, results, selectionOf(slurm.line),
                          slurm.partition, slurm.account, planOf(contest).size(), slurm.cellsPerTask, 0};
@@ -446,6 +466,7 @@ int gradeCellAt(const SlurmLine& slurm) {
     Contest contest = contestOf(slurm.line);
     std::string results = absolute(slurm.line.results);
     holdToPlanOf(contest, results);
+    recordedTimeLimits(contest, results);
     return gradeCellInPlace({contest, kitFor(contest), results}, slurm.index);
 }
 

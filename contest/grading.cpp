@@ -31,10 +31,6 @@ namespace {
 constexpr long LimitMs = kit::TimeLimitMs;
 constexpr long TickMs = 65536L * 1000 / 1193182;
 
-// How long the CPUs are watched before a run alone, to find the idlest: ten of the kernel's
-// clock ticks of idle time on a CPU that nothing uses.
-constexpr int IdleSpanMs = 100;
-
 std::string cellFolder(const Grading& grading, const Cell& cell) { return cellPlace(grading, cell); }
 
 std::string contestantsFolder(const std::string& results) { return results + "/contestants"; }
@@ -86,11 +82,6 @@ void gradeWithProgress(const Grading& grading, const Cell& cell, int cpu, Progre
         return;
     }
     writeCellRecord(job.directory + ".cell", tests);
-}
-
-// Whether something outside the box took the run's CPU for more than the share of the limit.
-bool keptFromItsCpu(const RunResult& run, int maxWaitPercent, long limitMs = LimitMs) {
-    return run.waitMs >= 0 && run.waitMs * 100 > limitMs * maxWaitPercent;
 }
 
 // The time limit a run was held to: its package's, else the kit's 37 ticks.
@@ -213,6 +204,10 @@ GradingFacts factsOf(const Grading& grading, const std::vector<std::string>& wit
 
 }  // namespace
 
+bool keptFromItsCpu(const RunResult& run, int maxWaitPercent, long limitMs) {
+    return run.waitMs >= 0 && run.waitMs * 100 > limitMs * maxWaitPercent;
+}
+
 std::string cellPlace(const Grading& grading, const Cell& cell) {
     return contestantsFolder(grading.results) + "/" + grading.contest.contestants[cell.contestant].name + "/" +
            grading.contest.tasks[cell.task].name;
@@ -313,7 +308,7 @@ bool loadMayHaveChanged(const RunResult& run, int maxWaitPercent) {
         return false;
     if (run.verdict == Verdict::TimeOut || run.endedBy == "time-out") return true;
     if (run.wallMs * 10 >= LimitMs * 9 || run.ticks * 10 >= 37 * 9) return true;
-    if (run.waitMs >= 0) return keptFromItsCpu(run, maxWaitPercent);
+    if (run.waitMs >= 0) return keptFromItsCpu(run, maxWaitPercent, LimitMs);
     return run.wallMs * 10 > run.cpuMs * 12 && run.wallMs - run.cpuMs >= TickMs;
 }
 

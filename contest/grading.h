@@ -23,6 +23,13 @@ inline constexpr int DefaultMaxWaitPercent = 5;
 // The runs alone that one suspect run gets at most, each on another CPU where there is one.
 inline constexpr int MostConfirmations = 3;
 
+// How long the CPUs are watched before a run alone, to find the idlest: ten of the kernel's
+// clock ticks of idle time on a CPU that nothing uses.
+inline constexpr int IdleSpanMs = 100;
+
+// Whether something outside the box took the run's CPU for more than maxWaitPercent of limitMs.
+bool keptFromItsCpu(const RunResult& run, int maxWaitPercent, long limitMs);
+
 // Exit statuses of a grading (beside 64 and 65, and the run-time error numbers).
 inline constexpr int ExitKitFailed = 1;    // the kit failed on some run, or a cell has no record
 inline constexpr int ExitUnconfirmed = 3;  // some run could not be confirmed cleanly alone

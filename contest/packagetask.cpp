@@ -113,6 +113,7 @@ std::shared_ptr<const PackageTask> readPackageTask(const std::string& folder, co
 }
 
 long cpuLimitMs(const PackageTask& package) {
+    if (package.config.limits.timeLimitSeconds == 0) return UnknownLimitCapMs;
     mpq_class ms = package.config.limits.timeLimitSeconds * 1000;
     mpz_class whole;
     mpz_cdiv_q(whole.get_mpz_t(), ms.get_num_mpz_t(), ms.get_den_mpz_t());
@@ -123,7 +124,7 @@ std::string timeLimitText(const PackageTask& package) {
     std::string text = kitpackage::sixDecimals(package.config.limits.timeLimitSeconds);
     while (!text.empty() && text.back() == '0') text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();
-    return text + " s";
+    return text + " s" + (package.limitFound.empty() ? "" : " (" + package.limitFound + ")");
 }
 
 }  // namespace contest

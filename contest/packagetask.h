@@ -23,7 +23,11 @@ struct PackageTask {
     kitpackage::ProblemConfig config;
     kitpackage::TestData data;
     bool customValidator = false;  // output_validator/ is there: the package's own validator judges
+    std::string limitFound;        // how the time limit was inferred, as the pages show it; "" when given
 };
+
+// The CPU time a run of a package gets while its time limit is not known (timelimit.h).
+inline constexpr long UnknownLimitCapMs = 60'000;
 
 // A package's own output validator as the runner starts it (validate.h).
 struct ValidatorProgram {
@@ -47,10 +51,12 @@ std::vector<std::string> packageFolders(const std::string& contestFolder);
 // limit above what a run of the box can be given (runlimits.h) included.
 std::shared_ptr<const PackageTask> readPackageTask(const std::string& folder, const kitpackage::KitLimits& limits);
 
-// The CPU time limit of a test, in milliseconds: time_limit exactly, rounded up.
+// The CPU time limit of a test, in milliseconds: time_limit exactly, rounded up; UnknownLimitCapMs
+// while the limit is not given and not yet inferred.
 long cpuLimitMs(const PackageTask& package);
 
-// time_limit as a page shows it, in seconds, to six decimals at most: "1.5 s".
+// time_limit as a page shows it, in seconds, to six decimals at most: "1.5 s", and how it was
+// inferred when it was: "1 s (inferred from ...)".
 std::string timeLimitText(const PackageTask& package);
 
 }  // namespace contest

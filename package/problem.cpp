@@ -122,9 +122,8 @@ Limits limitsOf(const YamlFile& file, const YAML::Node& node, const KitLimits& k
                 *integerLimit(limits, name) = file.integer(key, value, 1, Unbounded);
             }
         });
-    if (!timeLimitGiven)
-        file.refuse("limits.time_limit", "lipseste: limita de timp nu se deduce inca din solutiile pachetului");
-    if (limits.timeResolutionGiven) {
+    limits.timeLimitGiven = timeLimitGiven;
+    if (timeLimitGiven && limits.timeResolutionGiven) {
         mpq_class steps = limits.timeLimitSeconds / limits.timeResolutionSeconds;
         if (steps.get_den() != 1)
             file.refuse("limits.time_limit", keptTimeLimit, "nu este un multiplu al lui limits.time_resolution");
@@ -171,7 +170,7 @@ ProblemConfig readProblemConfig(const std::string& text, const std::string& show
     ProblemConfig config;
     config.version = versionOf(file);
     config.limits = defaultLimits(kit);
-    bool named = false, limited = false;
+    bool named = false;
     file.forEachEntry(
         file.root(), "",
         {"problem_format_version", "type", "name", "uuid", "version", "credits", "source", "license",
@@ -184,7 +183,6 @@ ProblemConfig readProblemConfig(const std::string& text, const std::string& show
                 named = true;
             } else if (key == "limits") {
                 config.limits = limitsOf(file, value, kit);
-                limited = true;
             } else if (key == "languages") {
                 std::vector<std::string> languages = file.words(key, value, true);
                 if (!(languages.size() == 1 && languages[0] == "all")) config.languages = languages;
@@ -197,7 +195,6 @@ ProblemConfig readProblemConfig(const std::string& text, const std::string& show
             }
         });
     if (!named) file.refuse("name", "lipseste");
-    if (!limited) file.refuse("limits.time_limit", "lipseste: limita de timp nu se deduce inca din solutiile pachetului");
     checkLicense(file, file.root());
     return config;
 }

@@ -7,7 +7,8 @@
 // rights_owner, embargo_until, keywords. Refused, each in one line naming the file, the key and
 // why: any other version (legacy packages have no problem_format_version), the types interactive,
 // multi-pass and submit-answer, constants, an unknown key, a key given twice, a value of the wrong
-// type, a package without limits.time_limit, limits above what the kit can give.
+// type, limits above what the kit can give. A package without limits.time_limit is read with
+// timeLimitGiven false: its limit is inferred from its own submissions (contest/timelimit.h).
 #pragma once
 
 #include <gmpxx.h>
@@ -34,7 +35,8 @@ struct KitLimits {
 };
 
 struct Limits {
-    mpq_class timeLimitSeconds;  // exact, as written
+    mpq_class timeLimitSeconds;  // exact, as written; 0 until inferred when not given
+    bool timeLimitGiven = false;
     mpq_class timeResolutionSeconds{1};
     bool timeResolutionGiven = false;
     mpq_class acToTimeLimit{2};

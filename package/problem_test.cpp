@@ -39,9 +39,6 @@ const RefusalRow Refusals[] = {
     {"problem_format_version: 2025-09\n" + Limits, "p/problem.yaml: name: lipseste"},
     {"problem_format_version: 2025-09\nname: {}\n" + Limits,
      "p/problem.yaml: name (linia 2): trebuie sa fie un text sau un dictionar nevid limba: nume"},
-    {Head, "p/problem.yaml: limits.time_limit: lipseste: limita de timp nu se deduce inca din solutiile pachetului"},
-    {Head + "limits:\n  memory: 512\n",
-     "p/problem.yaml: limits.time_limit: lipseste: limita de timp nu se deduce inca din solutiile pachetului"},
     {Head + "limits:\n  time_limit: 0\n", "p/problem.yaml: limits.time_limit (linia 4): trebuie sa fie un numar mai mare ca 0"},
     {Head + "limits:\n  time_limit: fast\n", "p/problem.yaml: limits.time_limit (linia 4): trebuie sa fie un numar"},
     {Head + "limits:\n  time_limit: \"1\"\n", "p/problem.yaml: limits.time_limit (linia 4): trebuie sa fie un numar"},
@@ -97,6 +94,7 @@ TEST(ProblemYaml, TakesAScoringPackageWithItsLimits) {
     EXPECT_EQ(config.type, ProblemType::Scoring);
     EXPECT_EQ(config.name, "Suma");
     EXPECT_EQ(config.limits.timeLimitSeconds, mpq_class(3, 4));
+    EXPECT_TRUE(config.limits.timeLimitGiven);
     EXPECT_EQ(config.limits.memoryMiB, 256);
     EXPECT_EQ(config.limits.outputMiB, 16);
     EXPECT_EQ(config.limits.codeKiB, 128);
@@ -104,6 +102,19 @@ TEST(ProblemYaml, TakesAScoringPackageWithItsLimits) {
     EXPECT_EQ(config.limits.timeLimitToTle, mpq_class(3, 2));
     EXPECT_EQ(config.languages, (std::vector<std::string>{"cpp", "python3"}));
     EXPECT_TRUE(config.allowFileWriting);
+}
+
+// Without time_limit (or without limits at all) the limit is left to be inferred: the multipliers
+// and the resolution are still read.
+TEST(ProblemYaml, AMissingTimeLimitIsLeftToBeInferred) {
+    for (const std::string& limits : {std::string(), std::string("limits:\n  memory: 512\n  time_resolution: 0.1\n")}) {
+        ProblemConfig config = readProblemConfig(Head + limits, "p/problem.yaml", KitLimits{});
+        EXPECT_FALSE(config.limits.timeLimitGiven) << limits;
+        EXPECT_EQ(config.limits.timeLimitSeconds, 0) << limits;
+        EXPECT_EQ(config.limits.acToTimeLimit, 2) << limits;
+    }
+    EXPECT_EQ(readProblemConfig(Head + "limits:\n  time_resolution: 0.1\n", "p", KitLimits{}).limits.timeResolutionSeconds,
+              mpq_class(1, 10));
 }
 
 TEST(ProblemYaml, DefaultsAndNamesInOrderRomanianEnglishFirst) {

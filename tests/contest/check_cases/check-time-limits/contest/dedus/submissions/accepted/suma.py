@@ -1,0 +1,6 @@
+import time
+
+a, b = map(int, input().split())
+while time.process_time() < 0.1:
+    pass
+print(a + b)
