@@ -332,7 +332,7 @@ std::string foundText(const TimeLimitFinding& finding) {
 }
 
 std::string foundPageText(const TimeLimitFinding& finding) {
-    std::string text = "inferred from the jury's submissions";
+    std::string text = "inferred from the jury submissions";
     if (finding.lower)
         text += ": " + runPageText(*finding.lower) + " x " + plain(finding.acToTimeLimit) + " = " +
                 secondsText(secondsOf(finding.lower->cpuMs) * finding.acToTimeLimit);

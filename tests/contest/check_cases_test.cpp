@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -141,30 +143,65 @@ std::string reportedVerdicts(const std::string& report, const std::string& submi
 }
 
 // A jury submission's verdicts under --check are those it gets graded as a contestant: each of
-// three submissions (a wrong answer, a time-out, a crash) handed in by a contestant of its own.
+// three submissions handed in by a contestant of its own, at a limit given (a wrong answer, a
+// time-out, a crash) and at one inferred (an answer, a wrong answer, a time-out).
+struct Agreement {
+    std::string contest;  // a case of check_cases/
+    std::string task;
+    std::vector<std::pair<std::string, std::string>> entries;  // a contestant, the jury submission handed in
+};
+
+const std::vector<Agreement> Agreements = {
+    {"check-submissions", "sub",
+     {{"Ana", "accepted/gresit.py"}, {"Bogdan", "time_limit_exceeded/lent.py"}, {"Cora", "run_time_error/cade.py"}}},
+    {"check-time-limits", "dedus",
+     {{"Ana", "accepted/suma.py"}, {"Bogdan", "time_limit_exceeded/bucla.py"}, {"Cora", "wrong_answer/diferenta.py"}}},
+};
+
 TEST(Check, GivesTheJurysSubmissionsTheVerdictsGradingGives) {
-    testsupport::ScratchDirectory scratch("kit-check-agrees");
-    fs::path contest = scratch.path() / "contest";
-    fs::copy(CasesDir / "check-submissions/contest", contest, fs::copy_options::recursive);
-    const std::vector<std::pair<std::string, std::string>> entries = {
-        {"Ana", "accepted/gresit.py"}, {"Bogdan", "time_limit_exceeded/lent.py"}, {"Cora", "run_time_error/cade.py"}};
-    for (const auto& [name, submission] : entries)
-        testsupport::writeFile(contest / "contestants" / name / "sub.py",
-                               testsupport::readWhole(contest / "sub/submissions" / submission));
+    for (const Agreement& agreement : Agreements) {
+        testsupport::ScratchDirectory scratch("kit-check-agrees");
+        fs::path contest = scratch.path() / "contest";
+        fs::create_directories(contest);
+        fs::copy(CasesDir / agreement.contest / "contest" / agreement.task, contest / agreement.task, fs::copy_options::recursive);
+        for (const auto& [name, submission] : agreement.entries)
+            testsupport::writeFile(contest / "contestants" / name / (agreement.task + ".py"),
+                                   testsupport::readWhole(contest / agreement.task / "submissions" / submission));
 
-    testsupport::ProgramRun checked = gradeContest({"--check", "contest"}, scratch.path());
-    testsupport::ProgramRun gradedRun = gradeContest({"contest", "-o", "results"}, scratch.path());
-    ASSERT_TRUE(gradedWhole(gradedRun.status, scratch.path() / "results")) << gradedRun.out << gradedRun.err;
+        testsupport::ProgramRun checked = gradeContest({"--check", "contest"}, scratch.path());
+        testsupport::ProgramRun gradedRun = gradeContest({"contest", "-o", "results"}, scratch.path());
+        ASSERT_TRUE(gradedWhole(gradedRun.status, scratch.path() / "results")) << gradedRun.out << gradedRun.err;
 
-    std::map<RunKey, contest::RunResult> results = resultsOf(scratch.path() / "results");
-    for (const auto& [name, submission] : entries) {
-        std::string verdicts;
-        for (const auto& [key, run] : results) {
-            if (std::get<0>(key) != name) continue;
-            verdicts += (verdicts.empty() ? "" : ", ") + run.testName + " " + std::string(contest::verdictWord(run.verdict));
+        std::map<RunKey, contest::RunResult> results = resultsOf(scratch.path() / "results");
+        for (const auto& [name, submission] : agreement.entries) {
+            std::string verdicts;
+            for (const auto& [key, run] : results) {
+                if (std::get<0>(key) != name) continue;
+                verdicts += (verdicts.empty() ? "" : ", ") + run.testName + " " + std::string(contest::verdictWord(run.verdict));
+            }
+            EXPECT_EQ(reportedVerdicts(checked.out, submission), verdicts) << submission << "\n" << checked.out;
         }
-        EXPECT_EQ(reportedVerdicts(checked.out, submission), verdicts) << submission << "\n" << checked.out;
     }
+}
+
+// The report's limit of a package without time_limit is the formula's on the times it reports:
+// the smallest multiple of time_resolution (0.25 s) at or above the slowest accepted time x 3,
+// and at most the fastest time-out / 1.5.
+TEST(Check, InfersTheSmallestMultipleTheBoundsAllow) {
+    testsupport::ScratchDirectory scratch("kit-check-formula");
+    fs::create_directories(scratch.path() / "contest");
+    fs::copy(CasesDir / "check-time-limits/contest/dedus", scratch.path() / "contest/dedus", fs::copy_options::recursive);
+    testsupport::ProgramRun run = gradeContest({"--check", "contest"}, scratch.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::smatch found;
+    const std::regex line(R"(limita de timp: ([0-9.]+) s, dedusa din solutiile juriului; de jos: \S+ pe \S+, ([0-9.]+) s x 3 = )"
+                          R"(.*multiplu de 0\.25 s; de sus: \S+ pe \S+, cel putin ([0-9.]+) s / 1\.5)");
+    ASSERT_TRUE(std::regex_search(run.out, found, line)) << run.out;
+    auto ms = [](const std::string& seconds) { return std::lround(std::stod(seconds) * 1000); };
+    long limit = ms(found[1]), slowest = ms(found[2]), fastestOut = ms(found[3]);
+    long steps = std::max(1L, (slowest * 3 + 249) / 250);
+    EXPECT_EQ(limit, steps * 250) << run.out;
+    EXPECT_LE(limit * 3, fastestOut * 2) << run.out;
 }
 
 }  // namespace
@@ -206,6 +243,71 @@ TEST(Check, ReportsASubmissionsFileItCannotRead) {
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("unu: 1 problema\n"), std::string::npos) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A grading of a package without time_limit infers the limit once, before any cell, writes it
+// with how it was found into RESULTS and on the pages, grades the contestants at it, and every
+// later step takes it from RESULTS: --regrade infers nothing, and a RESULTS without it is refused.
+TEST(Grading, InfersAPackagesTimeLimitOnceAndKeepsIt) {
+    testsupport::ScratchDirectory scratch("kit-grading-limit");
+    fs::path contest = scratch.path() / "contest";
+    fs::create_directories(contest);
+    fs::copy(CasesDir / "check-time-limits/contest/dedus", contest / "dedus", fs::copy_options::recursive);
+    testsupport::writeFile(contest / "contestants/Ana/dedus.py", testsupport::readWhole(contest / "dedus/submissions/accepted/suma.py"));
+    testsupport::writeFile(contest / "contestants/Dan/dedus.py", "while True:\n    pass\n");
+
+    testsupport::ProgramRun graded = gradeContest({"contest", "-o", "results"}, scratch.path());
+    ASSERT_TRUE(gradedWhole(graded.status, scratch.path() / "results")) << graded.out << graded.err;
+    EXPECT_NE(graded.err.find("proba dedus: limita de timp 0.5 s, dedusa din solutiile juriului"), std::string::npos) << graded.err;
+    std::string recorded = testsupport::readWhole(scratch.path() / "results/time-limits.txt");
+    EXPECT_EQ(recorded.rfind("dedus\t1/2\tinferred from the jury submissions: accepted/suma.py on secret/", 0), 0u) << recorded;
+    for (const char* page : {"jury.html", "standings.html"}) {
+        std::string html = testsupport::readWhole(scratch.path() / "results" / page);
+        EXPECT_NE(html.find("<li>dedus: 0.5 s (inferred from the jury submissions: accepted/suma.py on secret/"), std::string::npos)
+            << page << "\n" << html;
+    }
+    for (const auto& [key, run] : resultsOf(scratch.path() / "results")) {
+        const std::string& name = std::get<0>(key);
+        EXPECT_EQ(run.verdict, name == "Ana" ? contest::Verdict::Accepted : contest::Verdict::TimeLimit) << name;
+        // Held to the limit inferred, not to the cap of the runs made before it was known.
+        if (name == "Dan") {
+            EXPECT_LT(run.cpuMs, 2000) << name;
+        }
+    }
+
+    testsupport::ProgramRun again = gradeContest({"--regrade", "results", "--only", "Dan"}, scratch.path());
+    EXPECT_TRUE(gradedWhole(again.status, scratch.path() / "results")) << again.out << again.err;
+    EXPECT_EQ(again.err.find("se deduce"), std::string::npos) << again.err;
+    EXPECT_EQ(testsupport::readWhole(scratch.path() / "results/time-limits.txt"), recorded);
+    for (const auto& [key, run] : resultsOf(scratch.path() / "results")) {
+        if (std::get<0>(key) != "Dan") continue;
+        EXPECT_EQ(run.verdict, contest::Verdict::TimeLimit);
+        EXPECT_LT(run.cpuMs, 2000);
+    }
+
+    fs::remove(scratch.path() / "results/time-limits.txt");
+    testsupport::ProgramRun refused = gradeContest({"--resume", "results"}, scratch.path());
+    EXPECT_EQ(refused.status, 65) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("nu tine limita de timp dedusa a probei dedus (time-limits.txt)"), std::string::npos) << refused.err;
+}
+
+// A grading of a package whose limit cannot be inferred grades nothing: one line naming both times.
+TEST(Grading, RefusesAPackageWhoseLimitHasNoMultiple) {
+    testsupport::ScratchDirectory scratch("kit-grading-no-limit");
+    fs::path contest = scratch.path() / "contest";
+    fs::create_directories(contest);
+    fs::copy(CasesDir / "check-time-limits/contest/fara-multiplu", contest / "fara-multiplu", fs::copy_options::recursive);
+    testsupport::writeFile(contest / "contestants/Ana/fara-multiplu.py", "print(8)\n");
+    testsupport::ProgramRun run = gradeContest({"contest", "-o", "results"}, scratch.path());
+    EXPECT_EQ(run.status, 65) << run.out << run.err;
+    EXPECT_NE(run.err.find("proba fara-multiplu: niciun multiplu al lui time_resolution (1 s) nu se potriveste: limita trebuie sa fie cel putin 0."),
+              std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("si cel mult 0."), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(scratch.path() / "results/results.csv"));
 }
 
 }  // namespace
