@@ -41,6 +41,10 @@ int checkContest(const KitPrograms& kit, const Contest& contest, const std::stri
 
 std::vector<CheckItem> checkKitTask(const CheckRun& run, const TaskFolder& task);
 std::vector<CheckItem> checkInputs(const CheckRun& run, const TaskFolder& task);
+// What a grading asks of a package before anything is graded: the first input of its test cases
+// that one of its input validators rejects (or crashes on), in one line naming the test, the
+// validator and its message, or the first validator that cannot be built; "" when there is none.
+std::string firstInputFault(const CheckRun& run, const TaskFolder& task);
 std::vector<CheckItem> checkOutputCases(const CheckRun& run, const TaskFolder& task);
 // The jury's submissions at the task's limit; each graded one's runs added to graded when given.
 std::vector<CheckItem> checkSubmissions(const CheckRun& run, const TaskFolder& task, std::vector<JuryRuns>* graded = nullptr);

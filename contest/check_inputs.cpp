@@ -196,6 +196,21 @@ std::string count(size_t n, const char* one, const char* many) {
 
 }  // namespace
 
+std::string firstInputFault(const CheckRun& run, const TaskFolder& task) {
+    Validators validators = buildValidators(run, task);
+    if (!validators.unbuilt.empty()) return validators.unbuilt.front();
+    std::string folder = run.scratch + "/input-run";
+    for (const auto& test : task.package->data.cases) {
+        for (const auto& validator : validators.runnable) {
+            InputJudgement judgement = judgeInput(run, *task.package, validator, test, folder);
+            if (judgement.judged == Judged::Accepted) continue;
+            return "testul " + test.name + ": validatorul de intrare " + validator.name +
+                   (judgement.judged == Judged::Crashed ? " a cazut: " : " il respinge: ") + judgement.message;
+        }
+    }
+    return {};
+}
+
 std::vector<CheckItem> checkInputs(const CheckRun& run, const TaskFolder& task) {
     std::vector<CheckItem> items;
     std::vector<kitpackage::TestCase> invalid = validationCases(task, "invalid_input");

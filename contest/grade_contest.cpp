@@ -173,9 +173,24 @@ std::vector<int> workersOf(int wanted) {
     kit::stopProgram(kit::ExitDataError);
 }
 
+// Each package's test inputs held to its input validators, each run in a box of its own.
+void checkPackageInputs(const KitPrograms& kit, const Contest& contest) {
+    CheckRun run{kit, &contest, "", compileLimitsFromEnvironment()};
+    for (const auto& task : contest.tasks) {
+        if (!task.package) continue;
+        run.scratch = newTemporaryFolder("grade-contest-inputs");
+        markScratch(run.scratch);
+        std::string fault = firstInputFault(run, task);
+        removeAll(run.scratch);
+        if (!fault.empty())
+            refuseContest("proba " + task.name + ": " + fault + "; nimic nu a fost notat (grade-contest --check arata tot)");
+    }
+}
+
 void checkJury(const KitPrograms& kit, const Contest& contest) {
     std::string problem = refusedReference(kit, contest);
     if (!problem.empty()) refuseContest(problem);
+    checkPackageInputs(kit, contest);
 }
 
 // The standings table itself, for whoever graded at a terminal; a pipe or a file gets only where

@@ -311,3 +311,40 @@ TEST(Grading, RefusesAPackageWhoseLimitHasNoMultiple) {
 }
 
 }  // namespace
+
+namespace {
+
+// A grading holds every test input to the package's input validators before anything is graded:
+// the first rejected one refuses the contest in one line naming the task, the test, the validator
+// and what it said; a package whose validators accept every input is graded.
+TEST(Grading, RefusesAContestWhoseInputAValidatorRejects) {
+    struct Case {
+        std::string contest;
+        std::string task;
+        int status;
+        std::string line;  // begins a line of standard error; "" for none
+    };
+    const std::vector<Case> cases = {
+        {"check-bad-inputs", "rau", 65,
+         "grade-contest: proba rau: testul secret/2: validatorul de intrare cifre il respinge: starea 43: nu sunt doar cifre; nimic nu a fost notat"},
+        {"check-good", "bun", 0, ""},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScratchDirectory scratch("kit-grading-inputs");
+        fs::path contest = scratch.path() / "contest";
+        fs::create_directories(contest);
+        fs::copy(CasesDir / c.contest / "contest" / c.task, contest / c.task, fs::copy_options::recursive);
+        testsupport::writeFile(contest / "contestants/Ana" / (c.task + ".py"), "print(1)\n");
+        testsupport::ProgramRun run = gradeContest({"contest", "-o", "results"}, scratch.path());
+        if (c.status == 0) {
+            EXPECT_TRUE(gradedWhole(run.status, scratch.path() / "results")) << c.task << run.out << run.err;
+        } else {
+            EXPECT_EQ(run.status, c.status) << c.task << run.out << run.err;
+            EXPECT_FALSE(fs::exists(scratch.path() / "results/results.csv")) << c.task;
+        }
+        if (c.line.empty()) EXPECT_EQ(run.err.find("validatorul de intrare"), std::string::npos) << run.err;
+        else EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
