@@ -19,9 +19,6 @@ namespace {
 
 const char* const RecordName = "time-limits.txt";
 
-// A timing run's wait is weighed against its CPU time, but against this much at least: a run of a
-// few milliseconds is not run again for the few milliseconds of a scheduler's tick.
-constexpr long ShortestRunMs = 100;
 
 std::string number(long long value) { return kit::formatInteger(value); }
 
@@ -54,8 +51,10 @@ PackageTask cappedAt(const PackageTask& package, long capMs) {
     return capped;
 }
 
-bool disturbed(const RunResult& run, int maxWaitPercent) {
-    return keptFromItsCpu(run, maxWaitPercent, std::max<long>(run.cpuMs, ShortestRunMs));
+// A timing run's wait is weighed against the grain of the limit, time_resolution: what it may
+// have added to the run's time matters when it could move the limit by a step.
+bool disturbed(const RunResult& run, const PackageTask& package, int maxWaitPercent) {
+    return keptFromItsCpu(run, maxWaitPercent, wholeMsAbove(package.config.limits.timeResolutionSeconds));
 }
 
 // Run i again alone on the idlest CPU not yet tried, until one run is not disturbed or
@@ -71,7 +70,7 @@ void confirmAlone(const JuryPlace& place, CellJob job, std::vector<GradedTest>& 
         job.cpu = kit::idlestCpu(untried.empty() ? cpus : untried, IdleSpanMs);
         tried.push_back(job.cpu);
         GradedTest again = gradeAlone(place.kit, job, i);
-        bool still = !again.kitFailed && disturbed(again.result, place.maxWaitPercent);
+        bool still = !again.kitFailed && disturbed(again.result, *job.package, place.maxWaitPercent);
         if (!still || attempt == MostConfirmations) {
             again.result.confirmedAlone = !still;
             again.result.unconfirmed = still;
@@ -237,7 +236,7 @@ std::vector<GradedTest> gradeJury(const JuryPlace& place, const TaskFolder& task
     markScratch(directory);
     std::vector<GradedTest> tests = gradeCell(place.kit, job);
     for (size_t i = 0; i < tests.size(); ++i) {
-        if (tests[i].package.run && !tests[i].kitFailed && disturbed(tests[i].result, place.maxWaitPercent))
+        if (tests[i].package.run && !tests[i].kitFailed && disturbed(tests[i].result, package, place.maxWaitPercent))
             confirmAlone(place, job, tests, i);
     }
     removeAll(directory);

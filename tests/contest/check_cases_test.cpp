@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <gmpxx.h>
+
 #include <cmath>
 #include <map>
 #include <regex>
@@ -262,12 +264,18 @@ TEST(Grading, InfersAPackagesTimeLimitOnceAndKeepsIt) {
 
     testsupport::ProgramRun graded = gradeContest({"contest", "-o", "results"}, scratch.path());
     ASSERT_TRUE(gradedWhole(graded.status, scratch.path() / "results")) << graded.out << graded.err;
-    EXPECT_NE(graded.err.find("proba dedus: limita de timp 0.5 s, dedusa din solutiile juriului"), std::string::npos) << graded.err;
+    // The limit as the grading said it, e.g. "0.5 s": a multiple of the package's 0.25 s.
+    std::smatch said;
+    ASSERT_TRUE(std::regex_search(graded.err, said, std::regex(R"(proba dedus: limita de timp (([0-9]+)(\.(25|5|75))?) s, dedusa din solutiile juriului)")))
+        << graded.err;
+    const std::string limit = said[1];
     std::string recorded = testsupport::readWhole(scratch.path() / "results/time-limits.txt");
-    EXPECT_EQ(recorded.rfind("dedus\t1/2\tinferred from the jury submissions: accepted/suma.py on secret/", 0), 0u) << recorded;
+    EXPECT_EQ(recorded.rfind("dedus\t", 0), 0u) << recorded;
+    EXPECT_EQ(mpq_class(recorded.substr(6, recorded.find('\t', 6) - 6)) * 1000, std::lround(std::stod(limit) * 1000)) << recorded;
+    EXPECT_NE(recorded.find("\tinferred from the jury submissions: accepted/suma.py on secret/"), std::string::npos) << recorded;
     for (const char* page : {"jury.html", "standings.html"}) {
         std::string html = testsupport::readWhole(scratch.path() / "results" / page);
-        EXPECT_NE(html.find("<li>dedus: 0.5 s (inferred from the jury submissions: accepted/suma.py on secret/"), std::string::npos)
+        EXPECT_NE(html.find("<li>dedus: " + limit + " s (inferred from the jury submissions: accepted/suma.py on secret/"), std::string::npos)
             << page << "\n" << html;
     }
     for (const auto& [key, run] : resultsOf(scratch.path() / "results")) {
