@@ -26,7 +26,9 @@
 // some run (said on standard error, one line each) or a cell has no record (a stop included);
 // 3 some run could not be confirmed cleanly alone (one line each); 64 a command line or contest
 // folder that names nothing usable; 65 a test's reference that its own checker does not accept
-// as an answer (the jury's fault: nothing is graded), or --resume on a contest that changed;
+// as an answer, a package's test input that its input validators reject, a package time limit
+// that cannot be inferred or that RESULTS does not hold (the jury's fault: nothing is graded),
+// or --resume on a contest that changed;
 // 71 the box cannot be built (a trivial program run first shows it; nothing is graded);
 // the run-time error number when grade-contest's own file operations fail. --compare: 1 when
 // something changed, 2 when a results.csv is missing or malformed.
