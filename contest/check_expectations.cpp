@@ -1,5 +1,6 @@
 #include "check_expectations.h"
 
+#include "packagecell.h"
 #include "testdata.h"
 #include "yamlread.h"
 
@@ -91,11 +92,15 @@ bool ruleKey(const kitpackage::YamlFile& file, const std::string& key, const std
 
 std::vector<SubmissionRule> rulesOfEntry(const kitpackage::YamlFile& file, const std::string& glob, const YAML::Node& map) {
     if (!map.IsMap()) file.refuse(glob, map, "trebuie sa fie o mapare");
-    SubmissionRule whole{"submissions.yaml: " + glob, "", {}, {}, {}, {}, {}};
+    SubmissionRule whole{"submissions.yaml: " + glob, "", {}, {}, {}, {}, {}, {}};
     std::vector<SubmissionRule> byTests;
     for (const auto& entry : map) {
         std::string key = file.text(glob, entry.first);
-        if (key == "language" || key == "entrypoint" || key == "authors" || key == "model_solution") continue;
+        if (key == "language") {
+            whole.language = file.text(glob + "." + key, entry.second);
+            continue;
+        }
+        if (key == "entrypoint" || key == "authors" || key == "model_solution") continue;
         if (ruleKey(file, key, glob, entry.second, whole)) continue;
         if (!entry.second.IsMap()) file.refuse(glob + "." + key, entry.second, "trebuie sa fie o mapare");
         SubmissionRule rule = whole;
@@ -114,6 +119,15 @@ std::vector<SubmissionRule> rulesOfEntry(const kitpackage::YamlFile& file, const
     }
     byTests.insert(byTests.begin(), whole);
     return byTests;
+}
+
+// The language submissions.yaml names for the submission: the last matching glob's.
+std::optional<std::string> namedLanguage(const std::string& submission, const Expectations& expectations) {
+    std::optional<std::string> named;
+    for (const auto& [glob, rules] : expectations.byGlob) {
+        if (!rules.empty() && rules.front().language && globMatches(glob, submission)) named = rules.front().language;
+    }
+    return named;
 }
 
 }  // namespace
@@ -165,7 +179,7 @@ std::vector<SubmissionRule> rulesFor(const std::string& submission, const Expect
     std::string folder = submission.substr(0, submission.find('/'));
     for (const auto& rule : folderRules()) {
         if (folder != rule.name) continue;
-        SubmissionRule own{std::string(rule.name) + "/", "", {}, {}, {}, {}, {}};
+        SubmissionRule own{std::string(rule.name) + "/", "", {}, {}, {}, {}, {}, {}};
         own.permitted = rule.permitted;
         own.required = rule.required;
         // The file's entry named exactly as the folder replaces what it gives.
@@ -220,6 +234,10 @@ std::vector<JurySubmission> jurySubmissions(const std::string& packageRoot, cons
             submission.rules = rulesFor(submission.shown, expectations);
             if (fs::is_directory(submission.path, error)) {
                 submission.notRun = "are mai multe fisiere (un dosar): trusa noteaza doar o sursa sau un program";
+            } else if (std::optional<std::string> named = namedLanguage(submission.shown, expectations)) {
+                submission.language = languageByCode(languages, *named);
+                if (submission.language == nullptr)
+                    submission.notRun = "limbajul " + *named + " (din submissions.yaml) nu este unul al trusei";
             } else {
                 submission.language = languageOfSource(languages, submission.path);
                 if (submission.language == nullptr) submission.notRun = "intr-un limbaj pe care trusa nu il are";

@@ -28,6 +28,7 @@ struct SubmissionRule {
     std::optional<std::string> message;
     std::optional<std::pair<double, double>> score;  // an inclusive range; one number is both ends
     std::optional<std::string> useForTimeLimit;      // "true", "false", "lower" or "upper", as written
+    std::optional<std::string> language;             // the file's language key: the format's code
 };
 
 // How a rule bounds the time limit (the format's "Timelimit inference"): from below when no
@@ -37,7 +38,9 @@ struct SubmissionRule {
 enum class LimitBound { None, Lower, Upper };
 LimitBound limitBoundOf(const SubmissionRule& rule);
 
-// A program of submissions/<folder>/ in a default folder, as --check and a grading take it.
+// A program of submissions/<folder>/ in a default folder, as --check and a grading take it: its
+// language the one the last glob of submissions.yaml matching it names with language (the
+// format's code: cpp, python3, c, or the kit's name), else the one of its ending.
 struct JurySubmission {
     std::string shown;        // its path below submissions/: "accepted/sol.cpp"
     std::string path;         // its path

@@ -16,13 +16,20 @@
 
 namespace contest {
 
-namespace {
-
 std::string formatCode(const std::string& kitName) {
     if (kitName == "c++") return "cpp";
     if (kitName == "python") return "python3";
     return kitName;
 }
+
+const Language* languageByCode(const Languages& languages, const std::string& code) {
+    for (const auto& language : languages) {
+        if (formatCode(language.name) == code || language.name == code) return &language;
+    }
+    return nullptr;
+}
+
+namespace {
 
 // The package's files included with a source in this language: include/<language>/ where it is
 // there and not empty, else include/default/; "" for none (and for a program handed in built).

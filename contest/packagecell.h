@@ -43,6 +43,11 @@ PackageScore scorePackageCell(const PackageTask& package, std::vector<GradedTest
 // a run-time error (a program that could not be started).
 Verdict resultVerdictOf(kitpackage::Verdict verdict);
 
+// The format's code of a kit language ("cpp" for c++, "python3" for python, else its name), and
+// the contest's language a code (or a kit name) names; nullptr for none.
+std::string formatCode(const std::string& kitName);
+const Language* languageByCode(const Languages& languages, const std::string& code);
+
 // Whether a source in that language may be handed in for the package.
 bool languageAllowed(const PackageTask& package, const Language& language);
 
