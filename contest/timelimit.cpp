@@ -8,6 +8,7 @@
 #include "runlimits.h"
 #include "../package/scores.h"
 #include "stop.h"
+#include "stopping.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -355,6 +356,11 @@ void inferTimeLimits(const JuryPlace& place, Contest& contest, const std::string
         if (!task.package || task.package->config.limits.timeLimitGiven) continue;
         std::fputs(("grade-contest: proba " + task.name + ": limita de timp se deduce din solutiile juriului\n").c_str(), stderr);
         TimeLimitFinding finding = inferTimeLimit(place, task);
+        if (stopRequested()) {
+            // Its runs were ended half way: no limit is taken from them.
+            std::fputs(("grade-contest: oprit de semnalul " + number(stopSignal()) + " cat se deducea limita de timp; nimic nu a fost notat\n").c_str(), stderr);
+            kit::stopProgram(ExitKitFailed);
+        }
         if (!finding.faults.empty()) {
             for (const auto& fault : finding.faults)
                 std::fputs(("grade-contest: proba " + task.name + ": " + escaped(fault) + "\n").c_str(), stderr);
