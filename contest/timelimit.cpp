@@ -52,10 +52,10 @@ PackageTask cappedAt(const PackageTask& package, long capMs) {
     return capped;
 }
 
-// A timing run's wait is weighed against the grain of the limit, time_resolution: what it may
-// have added to the run's time matters when it could move the limit by a step.
+// A timing run's wait is weighed against the cap it was held to, as a grading weighs a run's
+// wait against its limit.
 bool disturbed(const RunResult& run, const PackageTask& package, int maxWaitPercent) {
-    return keptFromItsCpu(run, maxWaitPercent, wholeMsAbove(package.config.limits.timeResolutionSeconds));
+    return keptFromItsCpu(run, maxWaitPercent, cpuLimitMs(package));
 }
 
 // Run i again alone on the idlest CPU not yet tried, until one run is not disturbed or
@@ -104,23 +104,24 @@ bool bounds(const JurySubmission& submission, LimitBound kind) {
                        [&](const SubmissionRule& rule) { return limitBoundOf(rule) == kind; });
 }
 
-// The faults of a submission's timing runs themselves: the kit failed, a run stayed disturbed.
-void runFaults(const JurySubmission& submission, const PackageTask& package, const std::vector<GradedTest>& tests,
-               std::vector<std::string>& faults) {
-    for (size_t i = 0; i < tests.size(); ++i) {
-        const std::string where = submission.shown + " pe " + package.data.cases[i].name;
-        if (tests[i].kitFailed) faults.push_back(where + ": trusa a esuat: " + tests[i].kitProblem);
-        if (tests[i].result.unconfirmed)
-            faults.push_back(where + ": rulare neconfirmata: si singura a asteptat " + number(tests[i].result.waitMs) +
-                             " ms dupa procesorul ei, de " + number(MostConfirmations) + " ori");
-    }
-}
-
 struct Timing {
     std::vector<std::string> faults;
+    std::vector<std::string> unconfirmed;  // the runs still disturbed alone: their times are taken all the same
     std::optional<DecidingRun> lower;  // the highest T of a lower bound
     std::optional<DecidingRun> upper;  // the lowest T of an upper bound
 };
+
+// What the timing runs themselves say: the kit failed (a fault), a run stayed disturbed alone (its
+// time taken all the same, and said, as a grading keeps an unconfirmed run's verdict).
+void runFaults(const JurySubmission& submission, const PackageTask& package, const std::vector<GradedTest>& tests,
+               Timing& timing) {
+    for (size_t i = 0; i < tests.size(); ++i) {
+        const std::string where = submission.shown + " pe " + package.data.cases[i].name;
+        if (tests[i].kitFailed) timing.faults.push_back(where + ": trusa a esuat: " + tests[i].kitProblem);
+        if (tests[i].result.unconfirmed)
+            timing.unconfirmed.push_back(where + " (si singura a asteptat " + number(tests[i].result.waitMs) + " ms dupa procesorul ei)");
+    }
+}
 
 void takeBounds(Timing& timing, const JurySubmission& submission, const PackageTask& package,
                 const std::vector<GradedTest>& tests, long capMs, LimitBound kind) {
@@ -149,7 +150,7 @@ void timeUpperBounds(const JuryPlace& place, const TaskFolder& task, const std::
         if (!submission.notRun.empty() || !bounds(submission, LimitBound::Upper)) continue;
         if (!withLowerToo && bounds(submission, LimitBound::Lower)) continue;
         std::vector<GradedTest> tests = gradeJury(place, task, capped, submission, directoryFor(place, count) + "-upper");
-        runFaults(submission, capped, tests, timing.faults);
+        runFaults(submission, capped, tests, timing);
         takeBounds(timing, submission, capped, tests, capMs, LimitBound::Upper);
     }
 }
@@ -265,11 +266,12 @@ TimeLimitFinding inferTimeLimit(const JuryPlace& place, const TaskFolder& task) 
     for (const auto& submission : submissions) {
         if (!submission.notRun.empty() || !bounds(submission, LimitBound::Lower)) continue;
         std::vector<GradedTest> tests = gradeJury(place, task, capped, submission, directoryFor(place, count));
-        runFaults(submission, capped, tests, timing.faults);
+        runFaults(submission, capped, tests, timing);
         takeBounds(timing, submission, capped, tests, UnknownLimitCapMs, LimitBound::Lower);
         takeBounds(timing, submission, capped, tests, UnknownLimitCapMs, LimitBound::Upper);
     }
     finding.faults.insert(finding.faults.end(), timing.faults.begin(), timing.faults.end());
+    finding.unconfirmed = timing.unconfirmed;
     finding.lower = timing.lower;
     if (!timing.lower) finding.faults.push_back(noLowerBound(submissions));
     if (timing.lower && timing.lower->reachedCap)
@@ -286,6 +288,7 @@ TimeLimitFinding inferTimeLimit(const JuryPlace& place, const TaskFolder& task) 
     upper.faults.clear();
     timeUpperBounds(place, task, submissions, limit, false, upper);
     finding.faults = upper.faults;
+    finding.unconfirmed = upper.unconfirmed;
     finding.upper = upper.upper;
     holdToUpper(finding, limit);
     if (finding.faults.empty()) finding.seconds = limit;
@@ -310,6 +313,7 @@ TimeLimitFinding checkGivenTimeLimit(const JuryPlace& place, const TaskFolder& t
     std::vector<std::string> ignored;
     timeUpperBounds(place, task, submissionsOf(place, task, ignored), limit, true, timing);
     finding.faults.insert(finding.faults.end(), timing.faults.begin(), timing.faults.end());
+    finding.unconfirmed = timing.unconfirmed;
     finding.upper = timing.upper;
     holdToUpper(finding, limit);
     return finding;
@@ -328,6 +332,10 @@ std::string foundText(const TimeLimitFinding& finding) {
                 secondsText(secondsOf(finding.upper->cpuMs) / finding.timeLimitToTle);
     else
         text += "; nicio solutie nu o margineste de sus";
+    if (!finding.unconfirmed.empty()) {
+        text += "; rulari neconfirmate singure, cu timpul luat asa cum a fost:";
+        for (const auto& run : finding.unconfirmed) text += " " + run;
+    }
     return text;
 }
 
@@ -337,6 +345,8 @@ std::string foundPageText(const TimeLimitFinding& finding) {
         text += ": " + runPageText(*finding.lower) + " x " + plain(finding.acToTimeLimit) + " = " +
                 secondsText(secondsOf(finding.lower->cpuMs) * finding.acToTimeLimit);
     text += ", rounded up to a multiple of " + secondsText(finding.resolution);
+    if (!finding.unconfirmed.empty())
+        text += " (" + number(static_cast<long long>(finding.unconfirmed.size())) + " of those runs not confirmed alone)";
     if (finding.upper)
         text += "; at most " + runPageText(*finding.upper) + " / " + plain(finding.timeLimitToTle) + " = " +
                 secondsText(secondsOf(finding.upper->cpuMs) / finding.timeLimitToTle);

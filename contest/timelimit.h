@@ -13,9 +13,9 @@
 // from it), and the limit found times time_limit_to_tle for those that bound from above only (a
 // run reaching that cap satisfies its bound). Each such cell is graded alone, one after another,
 // on the CPU idlest when it starts; a run whose CPU was taken from outside for more than the
-// grading's --max-wait share of time_resolution (the grain of the limit) is run again alone on
-// the idlest other CPU, as the grading confirms a run, at most MostConfirmations times; one still
-// disturbed fails the inference.
+// grading's --max-wait share of its cap is run again alone on the idlest other CPU, as the
+// grading confirms a run, at most MostConfirmations times; one still disturbed keeps its time,
+// and is named where the limit's finding is told (as a grading keeps an unconfirmed verdict).
 //
 // A grading infers each such limit once, before anything is graded, and writes it into
 // RESULTS/time-limits.txt with how it was found; every later step of that grading (--resume,
@@ -59,6 +59,7 @@ struct TimeLimitFinding {
     std::optional<DecidingRun> upper;  // the run giving the lowest upper bound
     mpq_class acToTimeLimit, timeLimitToTle, resolution;
     std::vector<std::string> faults;   // one line each: the limit cannot be inferred, or breaks a bound
+    std::vector<std::string> unconfirmed;  // the runs still disturbed alone, their times taken all the same
 };
 
 // The submission graded as a contestant's entry of the package (its limits as given), in the
