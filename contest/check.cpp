@@ -33,12 +33,13 @@ std::vector<CheckItem> limitAndSubmissions(const CheckRun& run, const TaskFolder
         items.insert(items.begin(), limitItem(checkGivenTimeLimit(juryPlace(run), task, graded)));
         return items;
     }
-    TimeLimitFinding finding = inferTimeLimit(juryPlace(run), task);
+    std::vector<JuryRuns> timed;
+    TimeLimitFinding finding = inferTimeLimit(juryPlace(run), task, &timed);
     if (finding.seconds == 0)
         return {limitItem(finding), {"solutiile juriului", CheckOutcome::NotChecked, "limita de timp nu a putut fi dedusa", {}}};
-    TaskFolder timed = task;
-    setTimeLimit(timed, finding.seconds, foundPageText(finding));
-    std::vector<CheckItem> items = checkSubmissions(run, timed);
+    TaskFolder timedTask = task;
+    setTimeLimit(timedTask, finding.seconds, foundPageText(finding));
+    std::vector<CheckItem> items = checkSubmissions(run, timedTask, nullptr, timed);
     items.insert(items.begin(), limitItem(finding));
     return items;
 }

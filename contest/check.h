@@ -47,7 +47,10 @@ std::vector<CheckItem> checkInputs(const CheckRun& run, const TaskFolder& task);
 std::string firstInputFault(const CheckRun& run, const TaskFolder& task);
 std::vector<CheckItem> checkOutputCases(const CheckRun& run, const TaskFolder& task);
 // The jury's submissions at the task's limit; each graded one's runs added to graded when given.
-std::vector<CheckItem> checkSubmissions(const CheckRun& run, const TaskFolder& task, std::vector<JuryRuns>* graded = nullptr);
+// The runs in timed (held to a cap while the limit was inferred) are taken for a submission's
+// where they went as they would have at the limit (sameAtLimit), instead of grading it again.
+std::vector<CheckItem> checkSubmissions(const CheckRun& run, const TaskFolder& task, std::vector<JuryRuns>* graded = nullptr,
+                                        std::vector<JuryRuns> timed = {});
 
 // The validation cases of a part of the package's data ("invalid_input", ...), as the package
 // reader gives them.

@@ -43,9 +43,13 @@ struct Graded {
 };
 
 // Graded at the task's limit, on the CPU idlest when it starts (its times may bound a given limit).
+// Runs made while the limit was inferred are taken where they went as at the limit.
 Graded gradedOnIdlestCpu(const CheckRun& run, const TaskFolder& task, const JurySubmission& submission,
-                         const std::string& directory) {
-    Graded graded{gradeJury(juryPlace(run), task, *task.package, submission, directory), {}};
+                         const std::string& directory, std::vector<JuryRuns>& timed) {
+    Graded graded;
+    auto made = std::find_if(timed.begin(), timed.end(), [&](const JuryRuns& runs) { return runs.submission.shown == submission.shown; });
+    if (made != timed.end() && sameAtLimit(made->tests, cpuLimitMs(*task.package))) graded.tests = made->tests;
+    else graded.tests = gradeJury(juryPlace(run), task, *task.package, submission, directory);
     graded.score = scorePackageCell(*task.package, graded.tests, "juriu", task.name);
     return graded;
 }
@@ -128,7 +132,8 @@ CheckItem heldToRules(const std::vector<SubmissionRule>& rules, const std::strin
 
 }  // namespace
 
-std::vector<CheckItem> checkSubmissions(const CheckRun& run, const TaskFolder& task, std::vector<JuryRuns>* graded) {
+std::vector<CheckItem> checkSubmissions(const CheckRun& run, const TaskFolder& task, std::vector<JuryRuns>* graded,
+                                        std::vector<JuryRuns> timed) {
     std::vector<CheckItem> items;
     std::error_code error;
     if (!fs::is_directory(fs::path(task.package->root) / "submissions", error))
@@ -143,7 +148,7 @@ std::vector<CheckItem> checkSubmissions(const CheckRun& run, const TaskFolder& t
             continue;
         }
         std::string directory = run.scratch + "/submission-" + kit::formatInteger(static_cast<long long>(++count));
-        Graded cell = gradedOnIdlestCpu(run, task, submission, directory);
+        Graded cell = gradedOnIdlestCpu(run, task, submission, directory, timed);
         items.push_back(heldToRules(submission.rules, submission.shown, task, cell));
         if (graded != nullptr) graded->push_back({submission, cell.tests});
     }

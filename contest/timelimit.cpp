@@ -246,6 +246,15 @@ std::vector<GradedTest> gradeJury(const JuryPlace& place, const TaskFolder& task
     return tests;
 }
 
+bool sameAtLimit(std::vector<GradedTest>& tests, long limitMs) {
+    for (const auto& test : tests) {
+        if (test.kitFailed || test.result.verdict == Verdict::TimeLimit) return false;
+        if (test.package.run && (test.result.cpuMs > limitMs || test.result.wallMs > limitMs)) return false;
+    }
+    for (auto& test : tests) test.package.cpuLimitMs = limitMs;
+    return true;
+}
+
 std::optional<mpq_class> smallestMultiple(const mpq_class& lower, const mpq_class& resolution,
                                           const std::optional<mpq_class>& upper) {
     mpq_class steps = lower / resolution;
@@ -257,7 +266,7 @@ std::optional<mpq_class> smallestMultiple(const mpq_class& lower, const mpq_clas
     return limit;
 }
 
-TimeLimitFinding inferTimeLimit(const JuryPlace& place, const TaskFolder& task) {
+TimeLimitFinding inferTimeLimit(const JuryPlace& place, const TaskFolder& task, std::vector<JuryRuns>* timed) {
     TimeLimitFinding finding = startFinding(task);
     std::vector<JurySubmission> submissions = submissionsOf(place, task, finding.faults);
     Timing timing;
@@ -269,6 +278,7 @@ TimeLimitFinding inferTimeLimit(const JuryPlace& place, const TaskFolder& task) 
         runFaults(submission, capped, tests, timing);
         takeBounds(timing, submission, capped, tests, UnknownLimitCapMs, LimitBound::Lower);
         takeBounds(timing, submission, capped, tests, UnknownLimitCapMs, LimitBound::Upper);
+        if (timed != nullptr) timed->push_back({submission, tests});
     }
     finding.faults.insert(finding.faults.end(), timing.faults.begin(), timing.faults.end());
     finding.unconfirmed = timing.unconfirmed;

@@ -62,21 +62,29 @@ struct TimeLimitFinding {
     std::vector<std::string> unconfirmed;  // the runs still disturbed alone, their times taken all the same
 };
 
+// A jury submission's runs, as graded.
+struct JuryRuns {
+    JurySubmission submission;
+    std::vector<GradedTest> tests;
+};
+
 // The submission graded as a contestant's entry of the package (its limits as given), in the
 // directory, on the CPU idlest when it starts, each disturbed run confirmed alone; the directory
 // goes afterwards.
 std::vector<GradedTest> gradeJury(const JuryPlace& place, const TaskFolder& task, const PackageTask& package,
                                   const JurySubmission& submission, const std::string& directory);
 
-// The limit of a package without one, inferred by grading its jury submissions.
-TimeLimitFinding inferTimeLimit(const JuryPlace& place, const TaskFolder& task);
+// The limit of a package without one, inferred by grading its jury submissions; the runs of
+// those bounding from below, held to UnknownLimitCapMs, added to timed when it is given.
+TimeLimitFinding inferTimeLimit(const JuryPlace& place, const TaskFolder& task, std::vector<JuryRuns>* timed = nullptr);
+
+// Whether runs held to a cap went as they would have at the limit: every one that ran took no
+// more CPU and wall time than the limit, and none reached the cap; they are then given the limit
+// as theirs.
+bool sameAtLimit(std::vector<GradedTest>& tests, long limitMs);
 
 // A given limit held to the bounds: the runs of the submissions at that limit (lowerRuns, as
 // --check grades them) and those bounding from above graded again up to limit * time_limit_to_tle.
-struct JuryRuns {
-    JurySubmission submission;
-    std::vector<GradedTest> tests;
-};
 TimeLimitFinding checkGivenTimeLimit(const JuryPlace& place, const TaskFolder& task, const std::vector<JuryRuns>& lowerRuns);
 
 // The smallest whole multiple (1 or more) of resolution at or above lower; none when it is above
