@@ -148,43 +148,47 @@ std::string reportedVerdicts(const std::string& report, const std::string& submi
 // three submissions handed in by a contestant of its own, at a limit given (a wrong answer, a
 // time-out, a crash) and at one inferred (an answer, a wrong answer, a time-out).
 struct Agreement {
+    std::string name;     // the test's
     std::string contest;  // a case of check_cases/
     std::string task;
     std::vector<std::pair<std::string, std::string>> entries;  // a contestant, the jury submission handed in
 };
 
 const std::vector<Agreement> Agreements = {
-    {"check-submissions", "sub",
+    {"AtALimitGiven", "check-submissions", "sub",
      {{"Ana", "accepted/gresit.py"}, {"Bogdan", "time_limit_exceeded/lent.py"}, {"Cora", "run_time_error/cade.py"}}},
-    {"check-time-limits", "dedus",
+    {"AtALimitInferred", "check-time-limits", "dedus",
      {{"Ana", "accepted/suma.py"}, {"Bogdan", "time_limit_exceeded/bucla.py"}, {"Cora", "wrong_answer/diferenta.py"}}},
 };
 
-TEST(Check, GivesTheJurysSubmissionsTheVerdictsGradingGives) {
-    for (const Agreement& agreement : Agreements) {
-        testsupport::ScratchDirectory scratch("kit-check-agrees");
-        fs::path contest = scratch.path() / "contest";
-        fs::create_directories(contest);
-        fs::copy(CasesDir / agreement.contest / "contest" / agreement.task, contest / agreement.task, fs::copy_options::recursive);
-        for (const auto& [name, submission] : agreement.entries)
-            testsupport::writeFile(contest / "contestants" / name / (agreement.task + ".py"),
-                                   testsupport::readWhole(contest / agreement.task / "submissions" / submission));
+class Agrees : public testing::TestWithParam<Agreement> {};
 
-        testsupport::ProgramRun checked = gradeContest({"--check", "contest"}, scratch.path());
-        testsupport::ProgramRun gradedRun = gradeContest({"contest", "-o", "results"}, scratch.path());
-        ASSERT_TRUE(gradedWhole(gradedRun.status, scratch.path() / "results")) << gradedRun.out << gradedRun.err;
+TEST_P(Agrees, GivesTheJurysSubmissionsTheVerdictsGradingGives) {
+    const Agreement& agreement = GetParam();
+    testsupport::ScratchDirectory scratch("kit-check-agrees");
+    fs::path contest = scratch.path() / "contest";
+    fs::create_directories(contest);
+    fs::copy(CasesDir / agreement.contest / "contest" / agreement.task, contest / agreement.task, fs::copy_options::recursive);
+    for (const auto& [name, submission] : agreement.entries)
+        testsupport::writeFile(contest / "contestants" / name / (agreement.task + ".py"),
+                               testsupport::readWhole(contest / agreement.task / "submissions" / submission));
 
-        std::map<RunKey, contest::RunResult> results = resultsOf(scratch.path() / "results");
-        for (const auto& [name, submission] : agreement.entries) {
-            std::string verdicts;
-            for (const auto& [key, run] : results) {
-                if (std::get<0>(key) != name) continue;
-                verdicts += (verdicts.empty() ? "" : ", ") + run.testName + " " + std::string(contest::verdictWord(run.verdict));
-            }
-            EXPECT_EQ(reportedVerdicts(checked.out, submission), verdicts) << submission << "\n" << checked.out;
+    testsupport::ProgramRun checked = gradeContest({"--check", "contest"}, scratch.path());
+    testsupport::ProgramRun gradedRun = gradeContest({"contest", "-o", "results"}, scratch.path());
+    ASSERT_TRUE(gradedWhole(gradedRun.status, scratch.path() / "results")) << gradedRun.out << gradedRun.err;
+
+    std::map<RunKey, contest::RunResult> results = resultsOf(scratch.path() / "results");
+    for (const auto& [name, submission] : agreement.entries) {
+        std::string verdicts;
+        for (const auto& [key, run] : results) {
+            if (std::get<0>(key) != name) continue;
+            verdicts += (verdicts.empty() ? "" : ", ") + run.testName + " " + std::string(contest::verdictWord(run.verdict));
         }
+        EXPECT_EQ(reportedVerdicts(checked.out, submission), verdicts) << submission << "\n" << checked.out;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Check, Agrees, testing::ValuesIn(Agreements), [](const testing::TestParamInfo<Agreement>& info) { return info.param.name; });
 
 // The report's limit of a package without time_limit is the formula's on the times it reports:
 // the smallest multiple of time_resolution (0.25 s) at or above the slowest accepted time x 3,
