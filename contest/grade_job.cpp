@@ -158,6 +158,9 @@ int gradePackage(const KitPrograms& kit, const Request& request) {
     } catch (const kitpackage::PackageRefusal& refusal) {
         refuse(std::string("pachetul nu poate fi notat: ") + escaped(refusal.what()));
     }
+    // Its limit is inferred from its own submissions by grade-contest, never here.
+    if (!package->config.limits.timeLimitGiven)
+        refuse("pachetul nu da limits.time_limit: grade-job nu o deduce (grade-contest --check o deduce din solutiile juriului)");
     CellJob job;
     job.package = package.get();
     job.name = "program";

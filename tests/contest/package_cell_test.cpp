@@ -157,6 +157,20 @@ TEST(PackageGradeJob, ShowsEachCaseAndTheTotal) {
     EXPECT_NE(run.out.find("\nTotal: 0.000000 puncte\n"), std::string::npos) << run.out;
 }
 
+// grade-job infers no time limit: a package without one is refused, and nothing is run.
+TEST(PackageGradeJob, RefusesAPackageWithoutATimeLimit) {
+    testsupport::ScratchDirectory scratch{"kit-package-grade-job-limit"};
+    kitpackage::fixture::write(scratch.path() / "suma", {{"problem.yaml", "problem_format_version: 2025-09\nname: t\n"},
+                                                         {"data/secret/a.in", "1 2\n"}, {"data/secret/a.ans", "3\n"}});
+    writeFile(scratch.path() / "prog", "#!/bin/sh\ntouch ran\n");
+    fs::permissions(scratch.path() / "prog", fs::perms::owner_all);
+    testsupport::ProgramRun run =
+        testsupport::runProgram(contesttest::BinDir + "/grade-job", {"-d", "cell", "prog", "suma", "Ana"}, scratch.path());
+    EXPECT_EQ(run.status, 64) << run.out << run.err;
+    EXPECT_NE(run.err.find("pachetul nu da limits.time_limit: grade-job nu o deduce"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(scratch.path() / "cell"));
+}
+
 }  // namespace
 
 namespace {
