@@ -107,6 +107,7 @@ bool bounds(const JurySubmission& submission, LimitBound kind) {
 struct Timing {
     std::vector<std::string> faults;
     std::vector<std::string> unconfirmed;  // the runs still disturbed alone: their times are taken all the same
+    bool kitFailed = false;                // one of the faults is a run the kit failed to make
     std::optional<DecidingRun> lower;  // the highest T of a lower bound
     std::optional<DecidingRun> upper;  // the lowest T of an upper bound
 };
@@ -117,7 +118,10 @@ void runFaults(const JurySubmission& submission, const PackageTask& package, con
                Timing& timing) {
     for (size_t i = 0; i < tests.size(); ++i) {
         const std::string where = submission.shown + " pe " + package.data.cases[i].name;
-        if (tests[i].kitFailed) timing.faults.push_back(where + ": trusa a esuat: " + tests[i].kitProblem);
+        if (tests[i].kitFailed) {
+            timing.faults.push_back(where + ": trusa a esuat: " + tests[i].kitProblem);
+            timing.kitFailed = true;
+        }
         if (tests[i].result.unconfirmed)
             timing.unconfirmed.push_back(where + " (si singura a asteptat " + number(tests[i].result.waitMs) + " ms dupa procesorul ei)");
     }
@@ -281,6 +285,7 @@ TimeLimitFinding inferTimeLimit(const JuryPlace& place, const TaskFolder& task, 
         if (timed != nullptr) timed->push_back({submission, tests});
     }
     finding.faults.insert(finding.faults.end(), timing.faults.begin(), timing.faults.end());
+    finding.kitFailed = timing.kitFailed;
     finding.unconfirmed = timing.unconfirmed;
     finding.lower = timing.lower;
     if (!timing.lower) finding.faults.push_back(noLowerBound(submissions));
@@ -298,6 +303,7 @@ TimeLimitFinding inferTimeLimit(const JuryPlace& place, const TaskFolder& task, 
     upper.faults.clear();
     timeUpperBounds(place, task, submissions, limit, false, upper);
     finding.faults = upper.faults;
+    finding.kitFailed = upper.kitFailed;
     finding.unconfirmed = upper.unconfirmed;
     finding.upper = upper.upper;
     holdToUpper(finding, limit);
@@ -323,6 +329,7 @@ TimeLimitFinding checkGivenTimeLimit(const JuryPlace& place, const TaskFolder& t
     std::vector<std::string> ignored;
     timeUpperBounds(place, task, submissionsOf(place, task, ignored), limit, true, timing);
     finding.faults.insert(finding.faults.end(), timing.faults.begin(), timing.faults.end());
+    finding.kitFailed = timing.kitFailed;
     finding.unconfirmed = timing.unconfirmed;
     finding.upper = timing.upper;
     holdToUpper(finding, limit);
@@ -384,7 +391,13 @@ void inferTimeLimits(const JuryPlace& place, Contest& contest, const std::string
         if (!finding.faults.empty()) {
             for (const auto& fault : finding.faults)
                 std::fputs(("grade-contest: proba " + task.name + ": " + escaped(fault) + "\n").c_str(), stderr);
-            refuseContest("limita de timp a probei " + task.name + " nu poate fi dedusa; nimic nu a fost notat");
+            std::string line = "limita de timp a probei " + task.name + " nu poate fi dedusa; nimic nu a fost notat";
+            // A run the kit failed to make is the kit's failure, never the package's.
+            if (finding.kitFailed) {
+                std::fputs(("grade-contest: " + line + "\n").c_str(), stderr);
+                kit::stopProgram(ExitKitFailed);
+            }
+            refuseContest(line);
         }
         std::fputs(("grade-contest: proba " + task.name + ": limita de timp " + escaped(foundText(finding)) + "\n").c_str(), stderr);
         std::string how = foundPageText(finding);

@@ -60,6 +60,7 @@ struct TimeLimitFinding {
     mpq_class acToTimeLimit, timeLimitToTle, resolution;
     std::vector<std::string> faults;   // one line each: the limit cannot be inferred, or breaks a bound
     std::vector<std::string> unconfirmed;  // the runs still disturbed alone, their times taken all the same
+    bool kitFailed = false;            // a fault is the kit's own (a run it could not make), not the package's
 };
 
 // A jury submission's runs, as graded.

@@ -213,4 +213,31 @@ TEST_P(PackageKitFailure, IsTheKitsNeverTheContestants) {
 INSTANTIATE_TEST_SUITE_P(Runners, PackageKitFailure, testing::ValuesIn(PackageCases),
                          [](const testing::TestParamInfo<PackageKitCase>& info) { return info.param.name; });
 
+// A time limit inferred from the jury's runs, which the kit fails to make: the grading stops as the
+// kit's failure, not as a fault of the package, and records no limit.
+TEST(PackageKitFailureWhileInferring, IsTheKitsAndRecordsNoLimit) {
+    testsupport::ScratchDirectory scratch{"kit-failure-inference"};
+    fs::path root = scratch.path();
+    fs::create_directories(root / "bin");
+    for (const char* program : {"grade-contest", "kit-probe"}) fs::copy_file(BinDir + "/" + program, root / "bin" / program);
+    writeFile(root / "bin/runner", packageStandIn({"", false, 1000, false, 1, 0, "", ""}));
+    fs::permissions(root / "bin/runner", fs::perms::owner_all);
+    writeFile(root / "contest/suma/problem.yaml", "problem_format_version: 2025-09\nname: Suma\n");
+    writeFile(root / "contest/suma/data/secret/1.in", "1 2\n");
+    writeFile(root / "contest/suma/data/secret/1.ans", "3\n");
+    writeFile(root / "contest/suma/submissions/accepted/suma.py", "a, b = map(int, input().split())\nprint(a + b)\n");
+    addContestants(root / "contest", {{"Ana", "suma", "script:#!/bin/sh\\nread a b\\necho $((a + b))\\n"}});
+    testsupport::RunOptions options;
+    options.environment = {testsupport::PerTestRunner, "REAL_RUNNER=" + BinDir + "/runner", "RUN_COUNT=" + (root / "count").string()};
+
+    testsupport::ProgramRun run = testsupport::runProgram((root / "bin/grade-contest").string(),
+                                                          {"contest", "-o", "out", "-j", "1"}, root, options);
+
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("trusa a esuat"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("limita de timp a probei suma nu poate fi dedusa"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(root / "out/results.csv"));
+    EXPECT_FALSE(fs::exists(root / "out/time-limits.txt"));
+}
+
 }  // namespace
