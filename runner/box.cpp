@@ -530,9 +530,21 @@ int placeProgramCopy(int programFd) {
                : errno;
 }
 
+// A place of the template that served the building alone, covered by an empty read-only memory
+// file system that nobody may enter: what was mounted there stays beneath it, out of reach.
+// Covered rather than unmounted: an unmount waits for a grace period of the kernel's (a tenth of a
+// millisecond alone, more at fifteen at once, and every mount of the machine waits behind it),
+// and what stays mounted goes at the namespace's end with the rest, in the one grace period that
+// end waits for anyway.
+int cover(const char* place) {
+    return ::mount("tmpfs", place, "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k,nr_inodes=2,mode=0") == 0
+               ? 0
+               : errno;
+}
+
 // The box's root in a copy of the template (the first process's own mount namespace, whose root
 // it is already): one memory file system of the run's, limited in size and files, its places
-// bound from it and then let go of where it was mounted; the program's copy; a /proc of the box.
+// bound from it and then covered where it was mounted; the program's copy; a /proc of the box.
 int rootFromTemplate(const FirstProcessPlan& plan) {
     buildStep = MountingTheRoot;
     char options[128];
@@ -548,14 +560,12 @@ int rootFromTemplate(const FirstProcessPlan& plan) {
         if (int err = placeProgramCopy(plan.programFd)) return err;
     }
     buildStep = ChangingTheRoot;
-    if (::umount2(OwnMount, MNT_DETACH) != 0) return errno;
+    if (int err = cover(OwnMount)) return err;
     buildStep = MountingProc;
     if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC | MS_RDONLY, nullptr) != 0 && errno != EPERM) {
         return errno;
     }
-    if (::mount("tmpfs", TemplateProc, "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k,nr_inodes=2,mode=0") != 0) {
-        return errno;
-    }
+    if (int err = cover(TemplateProc)) return err;
     return ::chdir("/") == 0 ? 0 : errno;
 }
 

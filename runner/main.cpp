@@ -299,13 +299,27 @@ Ended endAndTakeOutput(RunPlace& place, const Started& started, BoxCpu& cpu, Pro
     return ended;
 }
 
-// Whether the box may be torn down while the checker runs: only where a control group counts the
-// program and all it started and counts none left, so that the counters are final before the box's
-// first process is reaped (otherwise they are final once it is, the orphans' usage coming with it),
-// and where the runner has a CPU beside the box's (pinned to that one, the checker and the
-// teardown would only take turns on it, at a cost of 0.05 to 0.1 ms measured).
-bool tearDownDuringChecker(const RunPlace& place, const BoxCpu& cpu) {
-    return place.boxed() && place.cgroup.present() && !cpu.runnerPinnedThere() && place.cgroup.holdsNoProcess();
+// When the box's first process is reaped (its namespaces end with it) and its group let go of.
+// Before the checker, unless a control group counts the program and all it started and counts
+// none left, so that the counters are final before the box's first process is reaped (otherwise
+// they are final once it is, the orphans' usage coming with it). Then, in a run of a resident
+// runner, after the answer: off the test's time, and before the next run starts; in `runner`,
+// while the checker runs where the runner has a CPU beside the box's (pinned to that one, the
+// checker and the teardown would only take turns on it, at a cost of 0.05 to 0.1 ms measured).
+enum class Teardown { BeforeTheChecker, DuringTheChecker, AfterTheAnswer };
+
+Teardown whenTornDown(const RunPlace& place, const BoxCpu& cpu) {
+    if (!place.boxed() || !place.cgroup.present() || !place.cgroup.holdsNoProcess()) return Teardown::BeforeTheChecker;
+    if (answersBeforeItsEnd()) return Teardown::AfterTheAnswer;
+    return cpu.runnerPinnedThere() ? Teardown::BeforeTheChecker : Teardown::DuringTheChecker;
+}
+
+// The run's exit status, said first where the box is torn down after the answer.
+int endWith(int status, RunPlace& place, Ended& ended, Teardown teardown) {
+    if (teardown != Teardown::AfterTheAnswer) return status;
+    answerNow(status);
+    tearDown(place, ended);
+    return status;
 }
 
 // A start that failed through the program's own file is not-started; any other is the kit's.
@@ -588,8 +602,8 @@ int runOneTest(int argc, char** argv) {
     Ended ended = endAndTakeOutput(place, started, cpu, output, watched, keeper);
 
     bool inTime = watched.how != Watch::TimeOut;
-    bool duringChecker = tearDownDuringChecker(place, cpu);
-    if (!duringChecker) reapBox(place, ended);
+    Teardown teardown = whenTornDown(place, cpu);
+    if (teardown == Teardown::BeforeTheChecker) reapBox(place, ended);
     bool privateFull = place.boxed() && isFull(place.box.privateDirectory());
     bool broughtBack = inTime && bringBack(settings, place);
     GroupFacts group = place.cgroup.facts();
@@ -600,11 +614,11 @@ int runOneTest(int argc, char** argv) {
 
     output.show();
     if (!inTime) {
-        tearDown(place, ended);
+        if (teardown != Teardown::AfterTheAnswer) tearDown(place, ended);
         record();
         kit::sayLine("Time Limit Exceeded !!");
         recordTimeOut(args.at(4));
-        return 0;
+        return endWith(0, place, ended, teardown);
     }
     kit::sayLine(kit::formatFixed(watched.ticks / 18.19L, 3) + " secunde!");
     if (checkerError != 0) {
@@ -613,17 +627,17 @@ int runOneTest(int argc, char** argv) {
         kit::runtimeError(checkerError, kit::Place::Start);
     }
     // The checker starts as soon as the answer is back and the counters are read; the box is
-    // torn down while it runs where that pays.
-    if (!duringChecker) tearDown(place, ended);
+    // torn down while it runs, or after the answer, where that pays.
+    if (teardown == Teardown::BeforeTheChecker) tearDown(place, ended);
     std::string tail = args.at(2) + " " + args.at(3) + " " + args.at(4);
     kit::ArgumentVector checkerArguments(kit::splitCommandTail("eval.exe " + tail));
     OtherChild checkerRun;
     int checkerStart = kit::startChild(checker, checkerArguments, checkerRun.pid);
-    tearDown(place, ended, &checkerRun);
+    if (teardown != Teardown::AfterTheAnswer || checkerStart != 0) tearDown(place, ended, &checkerRun);
     record();
     if (checkerStart != 0) kit::runtimeError(checkerStart, kit::Place::Start);
     if (!checkerRun.reaped) kit::waitForChild(checkerRun.pid);
-    return 1;
+    return endWith(1, place, ended, teardown);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ HeldMeans& heldMeans() {
 namespace {
 
 pid_t residentOfThisRun = -1;  // in a run's process: the resident runner's pid
+int earlyAnswer = -1;          // in a run's process: where it says how it ends before it ends
 
 struct Request {
     std::string folder;
@@ -301,29 +302,88 @@ void releaseMeans() {
     std::exit(runTest(static_cast<int>(words.size()), argv.data()));
 }
 
-std::string runOne(const Request& request, TestSequence runTest, Ending& ending) {
+// The run under way: its process, and the pipe on which it may say how it ends before it ends.
+struct Run {
+    pid_t pid = -1;
+    int ended = -1;  // its pidfd
+    int said = -1;   // the read end of its early answer
+};
+
+// Waits for the run's descriptor, an ending signal meanwhile given on to the run (which ends its
+// box and itself; it is waited for all the same).
+void waitFor(int fd, const Run& run, Ending& ending) {
+    while (!readableBeforeEnding(fd, ending)) {
+        if (::kill(run.pid, ending.signal) != 0) kitFailed("oprirea testului", errno);
+    }
+}
+
+// The status the run said it ends with, or -1 when it said none (its pipe ended with it).
+int statusSaid(const Run& run) {
+    int status = -1;
+    ssize_t got;
+    do {
+        got = ::read(run.said, &status, sizeof status);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) kitFailed("raspunsul testului", errno);
+    return got == static_cast<ssize_t>(sizeof status) ? status : -1;
+}
+
+// How the run ended, as an answer's words.
+std::string endOf(const Run& run) {
+    int status = 0;
+    while (::waitpid(run.pid, &status, 0) < 0) {
+        if (errno != EINTR) kitFailed("asteptarea testului", errno);
+    }
+    ::close(run.ended);
+    ::close(run.said);
+    if (WIFSIGNALED(status)) return "ended\tsignal\t" + std::to_string(WTERMSIG(status));
+    return "ended\t" + std::to_string(WEXITSTATUS(status));
+}
+
+Run startRun(const Request& request, TestSequence runTest, Ending& ending) {
     pid_t resident = ::getpid();
-    pid_t pid = ::fork();
-    if (pid < 0) return "ended\t71";
-    if (pid == 0) {
+    Run run;
+    int said[2];
+    if (::pipe2(said, O_CLOEXEC) != 0) return run;
+    run.pid = ::fork();
+    if (run.pid < 0) {
+        ::close(said[0]);
+        ::close(said[1]);
+        return run;
+    }
+    if (run.pid == 0) {
         ::close(ending.fd);
         ::close(answers);
+        ::close(said[0]);
+        earlyAnswer = said[1];
         if (::sigprocmask(SIG_SETMASK, &ending.before, nullptr) != 0) kitFailed("semnalele testului", errno);
         runRequest(request, runTest, resident);
     }
-    int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (ended < 0) kitFailed("asteptarea testului", errno);
-    // An ending signal reaches the run, which ends its box and itself; it is waited for all the same.
-    while (!readableBeforeEnding(ended, ending)) {
-        if (::kill(pid, ending.signal) != 0) kitFailed("oprirea testului", errno);
+    ::close(said[1]);
+    run.said = said[0];
+    run.ended = static_cast<int>(::syscall(SYS_pidfd_open, run.pid, 0));
+    if (run.ended < 0) kitFailed("asteptarea testului", errno);
+    return run;
+}
+
+// One test: answered as soon as the run says how it ends (or else when it has ended), and done
+// once its process has ended. The means are looked at after the answer, before the next run.
+void runOne(const Request& request, TestSequence runTest, Ending& ending, int& generation) {
+    Run run = startRun(request, runTest, ending);
+    if (run.pid < 0) {
+        answer("ended\t71");  // the run could not be started: the kit's failure, as `runner` would end
+        return;
     }
-    ::close(ended);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) kitFailed("asteptarea testului", errno);
-    }
-    if (WIFSIGNALED(status)) return "ended\tsignal\t" + std::to_string(WTERMSIG(status));
-    return "ended\t" + std::to_string(WEXITSTATUS(status));
+    waitFor(run.said, run, ending);
+    int said = statusSaid(run);
+    std::string early = "ended\t" + std::to_string(said);
+    if (said >= 0) answer(early);
+    waitFor(run.ended, run, ending);
+    std::string ended = endOf(run);
+    if (said < 0) answer(ended);
+    // Ended otherwise than it said (its box's teardown failed): the answers end here.
+    else if (ended != early && ending.signal == 0) kitFailed("un test s-a incheiat altfel decat a raspuns", 0);
+    if (ending.signal == 0) renewSpoiledMeans(generation);
 }
 
 }  // namespace
@@ -334,6 +394,19 @@ void keepToTheResident() {
     if (::getppid() != residentOfThisRun && ::kill(::getpid(), SIGTERM) != 0) {
         kitFailed("legatura testului cu runnerul rezident", errno);
     }
+}
+
+bool answersBeforeItsEnd() { return earlyAnswer >= 0; }
+
+void answerNow(int status) {
+    if (earlyAnswer < 0) return;
+    ssize_t wrote;
+    do {
+        wrote = ::write(earlyAnswer, &status, sizeof status);
+    } while (wrote < 0 && errno == EINTR);
+    if (wrote != static_cast<ssize_t>(sizeof status)) kitFailed("raspunsul testului", wrote < 0 ? errno : EPIPE);
+    ::close(earlyAnswer);
+    earlyAnswer = -1;
 }
 
 bool residentModeAsked() {
@@ -357,9 +430,7 @@ int serveAsResident(TestSequence runTest) {
             answer("refused\t" + refused);
             continue;
         }
-        std::string ended = runOne(request, runTest, ending);
-        if (ending.signal == 0) renewSpoiledMeans(generation);
-        answer(ended);
+        runOne(request, runTest, ending, generation);
     }
     releaseMeans();
     if (ending.signal != 0) endBy(ending.signal);

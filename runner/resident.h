@@ -22,6 +22,10 @@
 //     "refused<TAB><field>" for a request with a field it does not know, or "refused<TAB>dir" for
 //     one that names no folder.
 // The rest of the run's settings come from the resident runner's environment, as for `runner`.
+// A run whose box it may tear down after the test (the record written and the checker ended) says
+// how it ends on a pipe of its own first: the answer is given then, and the next request waits
+// until that run has ended (its box torn down, its group emptied). A run that ends with another
+// status than it said is the resident runner's failure: it ends, and the next test is run again.
 // When the resident runner dies, the run under way ends its box and itself (SIGTERM); its
 // worker sees the answers end, starts a new resident runner and runs that test again, so that a
 // test without an answer counts for nothing. At the end of its input it lets go of what it held
@@ -45,5 +49,13 @@ int serveAsResident(TestSequence runTest);
 // forgets a parent-death signal at every change of the process's file-system user, which the
 // box's making does, so it is set here again.
 void keepToTheResident();
+
+// Whether this run may answer before its box is torn down: a run of a resident runner, which
+// answers for it as soon as it says how it ends, and then waits for its end before the next run.
+bool answersBeforeItsEnd();
+// Says how the run ends (its exit status, the same it then ends with); what it does after (the
+// box's reaping, its namespaces' end, its group let go of) is then off the test's time. A no-op
+// in `runner`, whose end is its answer.
+void answerNow(int status);
 
 }  // namespace runner
