@@ -220,6 +220,18 @@ int placeSystemPlace(const char* place, int source) {
     return bind(source, pathBuffer, MountReadOnly | MountNoSuid | MountNoDev);
 }
 
+// The links of /dev.
+int placeDeviceLinks() {
+    // A script's interpreter reads it through /dev/fd.
+    const std::pair<const char*, const char*> links[] = {{"/proc/self/fd", "/dev/fd"},
+        {"/proc/self/fd/0", "/dev/stdin"}, {"/proc/self/fd/1", "/dev/stdout"}, {"/proc/self/fd/2", "/dev/stderr"}};
+    for (const auto& [target, name] : links) {
+        if (::symlink(target, inRoot(name)) != 0) return errno;
+    }
+    return 0;
+}
+
+// The devices bound from the system's, the readable ones read-only.
 int placeDevices(const SystemSources& sources) {
     if (int err = makeDirectory(inRoot("/dev"), 0755)) return err;
     for (size_t i = 0; i < std::size(WritableDevices); ++i) {
@@ -231,13 +243,31 @@ int placeDevices(const SystemSources& sources) {
         if (int err = makeMountPointFile(inRoot(ReadableDevices[i]))) return err;
         if (int err = bind(sources.readableDevices[i], pathBuffer, MountReadOnly | MountNoSuid)) return err;
     }
-    // A script's interpreter reads it through /dev/fd.
-    const std::pair<const char*, const char*> links[] = {{"/proc/self/fd", "/dev/fd"},
-        {"/proc/self/fd/0", "/dev/stdin"}, {"/proc/self/fd/1", "/dev/stdout"}, {"/proc/self/fd/2", "/dev/stderr"}};
-    for (const auto& [target, name] : links) {
-        if (::symlink(target, inRoot(name)) != 0) return errno;
+    return placeDeviceLinks();
+}
+
+// The template's devices instead: nodes of the same devices as the system's, which its maker (root
+// of the organiser's user namespace) may make, each a mount fewer for every box to copy and end.
+// Nobody in a box may write what the bound ones keep read-only: those nodes belong to the
+// organiser's root, which no box maps, and only their owner may write them.
+int placeDeviceNode(int source, const char* place, mode_t mode) {
+    struct stat st {};
+    if (::fstat(source, &st) != 0) return errno;
+    if (!S_ISCHR(st.st_mode)) return ENODEV;
+    if (::mknod(inRoot(place), S_IFCHR | mode, st.st_rdev) != 0) return errno;
+    // Made whatever the maker's umask.
+    return ::chmod(pathBuffer, mode) == 0 ? 0 : errno;
+}
+
+int placeDeviceNodes(const SystemSources& sources) {
+    if (int err = makeDirectory(inRoot("/dev"), 0755)) return err;
+    for (size_t i = 0; i < std::size(WritableDevices); ++i) {
+        if (int err = placeDeviceNode(sources.writableDevices[i], WritableDevices[i], 0666)) return err;
     }
-    return 0;
+    for (size_t i = 0; i < std::size(ReadableDevices); ++i) {
+        if (int err = placeDeviceNode(sources.readableDevices[i], ReadableDevices[i], 0644)) return err;
+    }
+    return placeDeviceLinks();
 }
 
 // The private directory, /tmp and /dev/shm: directories of the box's memory file system, each
@@ -457,12 +487,14 @@ int buildRoot(const FirstProcessPlan& plan, int program) {
 // ---- the template of the box's root, held by a resident runner (means.h) ----
 
 // Where a run's own memory file system is mounted in a copy of the template while its places are
-// bound from it; nothing is left mounted there.
+// bound from it; then covered (cover below), so that nothing there can be reached.
 constexpr const char* OwnMount = "/.own";
 // A /proc of the template's own, fully visible, without which the kernel refuses a box in a user
 // namespace a /proc of its own; the first process limits its nested user namespaces through it,
-// as a box built per run does through the system's, and covers it once the box's is mounted.
-constexpr const char* TemplateProc = "/.proc";
+// as a box built per run does through the system's. It lies beneath the place of the run's own
+// memory file system, which then hides it with no mount of its own to cover it.
+constexpr const char* TemplateProc = "/.own/.proc";
+constexpr const char* NestedNamespacesInTemplate = "/.own/.proc/sys/user/max_user_namespaces";
 
 // The read-only part of the box's root, as buildRoot makes it, made the root of the caller's new
 // mount namespace: the system's places, the devices, and where a run's own places, its /proc and
@@ -474,22 +506,26 @@ int buildTemplate() {
     if (int err = openSystemSources(sources)) return err;
     // A runner in a directory made its root gets no template: its runs build their own beneath it.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errno;
-    if (::mount("tmpfs", inRoot(""), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,nr_inodes=256,mode=0755") != 0) return errno;
+    // Its devices are its own nodes (placeDeviceNodes): its file system allows devices, and holds
+    // no other node; nothing in a box may make one (in its own user namespace, or read-only).
+    if (::mount("tmpfs", inRoot(""), "tmpfs", MS_NOSUID, "size=64k,nr_inodes=256,mode=0755") != 0) return errno;
     for (size_t i = 0; i < std::size(SystemPlaces); ++i) {
         if (int err = placeSystemPlace(SystemPlaces[i], sources.places[i])) return err;
     }
-    if (int err = placeDevices(sources)) return err;
+    if (int err = placeDeviceNodes(sources)) return err;
     for (const char* const* place = PlacesOfItsOwn; *place != nullptr; ++place) {
         if (int err = makeDirectory(inRoot(*place), 0)) return err;
     }
-    for (const char* place : {OwnMount, "/proc", TemplateProc}) {
+    // The first process walks through the place of its own file system to the template's /proc.
+    if (int err = makeDirectory(inRoot(OwnMount), 0111)) return err;
+    for (const char* place : {TemplateProc, "/proc"}) {
         if (int err = makeDirectory(inRoot(place), 0)) return err;
     }
     if (::mount("proc", inRoot(TemplateProc), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) return errno;
     int program = ::open(inRoot(ProgramInBox), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0);
     if (program < 0 || ::close(program) != 0) return errno;
     if (::chmod(inRoot(""), 0111) != 0) return errno;
-    if (::mount(nullptr, pathBuffer, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
+    if (::mount(nullptr, pathBuffer, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID, nullptr) != 0) {
         return errno;
     }
     if (::chdir(pathBuffer) != 0) return errno;
@@ -565,7 +601,6 @@ int rootFromTemplate(const FirstProcessPlan& plan) {
     if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC | MS_RDONLY, nullptr) != 0 && errno != EPERM) {
         return errno;
     }
-    if (int err = cover(TemplateProc)) return err;
     return ::chdir("/") == 0 ? 0 : errno;
 }
 
@@ -683,7 +718,7 @@ void sendBox(int channel, int err, int directory, int ruleset) {
     // No user namespace inside the box: in one the program would have capabilities again.
     if (err == 0) buildStep = LimitingNestedNamespaces;
     if (err == 0 && plan.kind == BoxKind::UserNamespace) {
-        err = writeSmallFile(plan.fromTemplate ? "/.proc/sys/user/max_user_namespaces" : "/proc/sys/user/max_user_namespaces", "0");
+        err = writeSmallFile(plan.fromTemplate ? NestedNamespacesInTemplate : "/proc/sys/user/max_user_namespaces", "0");
     }
     if (err == 0) err = plan.fromTemplate ? rootFromTemplate(plan) : buildRoot(plan, program);
     int directory = -1;
