@@ -8,7 +8,7 @@
 //              queue (only the kernel's collector of such cycles lets go of it), with a TCP
 //              listener of port 47018 in flight beside it
 //   file       a file "kit-trace" in every place of the box: its root, the system places, /dev,
-//              /proc, /.own and /.proc, and its own /work, /tmp and /dev/shm
+//              /proc, /.own and the /proc beneath it, and its own /work, /tmp and /dev/shm
 //   group      300 ms of processor time, 64 MiB touched, processes started until refused
 //   ipc        a System V semaphore set, shared memory and a message queue of key 0x4b495401
 // A plant prints "planted: <what>" for each trace it left and could see; a look prints
@@ -138,10 +138,10 @@ void lookAbstract() {
     }
 }
 
-// The read-only places (the root, the system's, /dev, /proc, and the two where a box made from a
-// template mounted something of its own for a moment), then the box's own.
+// The read-only places (the root, the system's, /dev, /proc, and where a box made from a template
+// has its own file system and the template's /proc, both covered), then the box's own.
 const char* const Places[] = {"/kit-trace", "/usr/kit-trace", "/etc/kit-trace", "/bin/kit-trace", "/dev/kit-trace",
-                              "/proc/kit-trace", "/.own/kit-trace", "/.proc/kit-trace", "/work/kit-trace",
+                              "/proc/kit-trace", "/.own/kit-trace", "/.own/.proc/kit-trace", "/work/kit-trace",
                               "/tmp/kit-trace", "/dev/shm/kit-trace"};
 
 void plantFile() {
