@@ -6,8 +6,10 @@
 // folder of their own: the runner of <bin folder> (`job` the contestant, `eval` the checker), the
 // runner of <bin folder> in its resident mode (one process for all the tests of a worker), the
 // runner before the box (an earlier build, the same way), and `job` then `eval` started directly.
-//   one test    the ways in turn on one CPU (the tool's own, pinned), after five rounds not
-//               counted: the median of each and its median excess over the two run directly.
+//   one test    the ways in turn on one CPU (the tool's own, pinned), each after a pause of 5 ms
+//               (what a resident runner does after its answer is not timed under the next way),
+//               after five rounds not counted: the median of each and its median excess over the
+//               two run directly.
 //   runs/s      1, 4, 8 and 15 workers at once, each pinned to a CPU of its own and running the
 //               test over and over for the seconds given: the tests ended per second in all, and
 //               this runner's figure as a share of the runner's before the box.
@@ -170,6 +172,15 @@ std::vector<Way> waysOfOneTest(const fs::path& bin, const std::string& before, c
     return ways;
 }
 
+// A pause after each way, not counted: a resident runner tears its box down after its answer, and
+// that work would otherwise fall on the way timed next on the same CPU. The tool yields the CPU
+// meanwhile rather than sleep, so that the CPU does not go idle (a virtual machine's idle CPU
+// wakes late, which would add to every way).
+void settle() {
+    int64_t end = kit::monotonicNanoseconds() + 5'000'000;
+    while (kit::monotonicNanoseconds() < end) sched_yield();
+}
+
 // The ways in turn, each in its folder, on the tool's own CPU.
 void measureOneTest(const std::vector<Way>& ways, const fs::path& root, const fs::path& bin, int runs) {
     std::vector<fs::path> folders;
@@ -182,6 +193,7 @@ void measureOneTest(const std::vector<Way>& ways, const fs::path& root, const fs
             int64_t start = kit::monotonicNanoseconds();
             ways[w].runOnce(folders[w]);
             round.push_back((kit::monotonicNanoseconds() - start) / 1000.0);
+            settle();
         }
         if (i < 0) continue;
         for (size_t w = 0; w < ways.size(); ++w) {
