@@ -17,6 +17,10 @@
 // (CLONE_PARENT). So the runner alone holds the program's pidfd, sees its end, its status and its
 // times, and nothing inside the box keeps any of the runner's descriptors.
 //
+// The runner's side of the box is here (box.cpp); the box's first process is firstprocess.h, the
+// helper and the program's own process until its exec programstart.h, the program's lockdown
+// lockdown.h.
+//
 // Where user namespaces are refused, a runner that is root builds the same box with the other
 // namespaces only and starts the program as a box user of this run's own; a runner that is not root cannot
 // build a box (kind None) and the program runs beside it.
