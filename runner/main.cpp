@@ -42,6 +42,7 @@
 #include "lockdown.h"
 #include "numbers.h"
 #include "output.h"
+#include "place.h"
 #include "process.h"
 #include "record.h"
 #include "resident.h"
@@ -55,8 +56,6 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
-#include <sys/vfs.h>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,17 +84,6 @@ void recordTimeOut(const std::string& label) {
 
 // A warning that cannot be shown changes nothing of the run.
 void warn(std::string_view line) { [[maybe_unused]] ssize_t written = ::write(2, line.data(), line.size()); }
-
-void warnNotConfined() {
-    warn("Atentie: sistemul nu ofera nici Landlock, nici spatii de nume ale utilizatorului; programul concurentului nu "
-         "este izolat.\n");
-}
-
-// Beside the runner, Landlock keeps the program to its files only: it shares the runner's user.
-void warnConfinedByLandlockAlone() {
-    warn("Atentie: sistemul nu ofera spatii de nume ale utilizatorului; programul concurentului este izolat doar prin "
-         "Landlock.\n");
-}
 
 // An unprivileged user namespace keeps every group of the runner's: the program holds them too.
 void warnSupplementaryGroups(const std::vector<std::string>& hidden, bool boxed) {
@@ -137,13 +125,6 @@ std::string endedBy(const WatchOutcome& watched, const ExitOf& exit, const Group
     return std::string(word);
 }
 
-// The box's files reached their total size or their number.
-bool isFull(int directory) {
-    struct statfs fs {};
-    if (::fstatfs(directory, &fs) != 0) kit::systemError(errno, kit::Operation::Read);
-    return fs.f_bavail == 0 || fs.f_ffree == 0;
-}
-
 [[noreturn]] void notStarted(const Settings& settings, int number, const std::string& confinement) {
     if (!settings.runRecord.empty()) {
         RunFacts facts;
@@ -155,13 +136,12 @@ bool isFull(int directory) {
     kit::runtimeError(number, kit::Place::Start);
 }
 
-// Where the program runs: its box, or beside the runner where no box can be built.
+// Where the program runs: its box, or beside the runner where no box can be built (place.h);
+// the control group either way.
 struct RunPlace {
     Box box;
     Cgroup cgroup;
-    std::unique_ptr<Workspace> workspace;  // without a box only
-    std::string programCopy;                // without a box: the copy the program runs from
-    int ruleset = -1;                       // Landlock without a box
+    std::unique_ptr<ProgramPlace> where;
 
     RunPlace(const Settings& settings, const kit::ProgramFile& contestant, long landlock, BoxCpu& cpu)
         : box(settings, contestant, landlock),
@@ -172,33 +152,10 @@ struct RunPlace {
         cgroup.holdTo(cpu.cpu());
         box.waitUntilBuilt();
         if (box.error() != 0) kitFailed(box.failedStep(), box.failedError());
-        if (::geteuid() != 0 && hasSupplementaryGroups()) warnSupplementaryGroups(box.hiddenFiles(), boxed());
-        if (box.kind() != BoxKind::None) {
-            if (settings.compile.active()) {
-                copySourceIntoBox(settings.compile, box.privateDirectory(), box.userIsBoxUser(), box.programUid(),
-                                  box.programGid());
-            } else if (!settings.stream.active()) {
-                copyInputIntoBox(settings.task, box.privateDirectory(), box.userIsBoxUser(), box.programUid(),
-                                 box.programGid());
-            }
-            return;
-        }
-        // A compiler starts processes, which a program beside the runner may not.
-        if (settings.compile.active()) kitFailed("compilarea fara cutie (sistemul nu ofera spatii de nume)", 0);
-        if (settings.stream.active()) kitFailed("rularea cu intrare standard fara cutie (sistemul nu ofera spatii de nume)", 0);
-        workspace = std::make_unique<Workspace>(settings.task);
-        if (box.userIsBoxUser()) workspace->handTo(settings.boxUid, settings.boxUid);
-        programCopy = workspace->placeProgram(contestant.fd(), settings.boxUid, settings.boxUid);
-        if (landlock == 0) {
-            warnNotConfined();
-            return;
-        }
-        warnConfinedByLandlockAlone();
-        const char* writable[] = {workspace->path().c_str(), nullptr};
-        int programFd = programCopy.empty() ? contestant.fd() : -1;  // the copy lies in the private directory
-        if (int err = makeRuleset(landlock, writable, programFd, true, ruleset)) kitFailed("regulile Landlock", err);
+        bool boxed = box.kind() != BoxKind::None;
+        if (::geteuid() != 0 && hasSupplementaryGroups()) warnSupplementaryGroups(box.hiddenFiles(), boxed);
+        where = boxed ? placeInBox(box, settings) : placeBeside(box, settings, contestant, landlock);
     }
-    bool boxed() const { return box.kind() != BoxKind::None; }
 };
 
 // The limits and the files of the program's own process.
@@ -224,26 +181,13 @@ Lockdown lockdownFor(const Settings& settings, const RunPlace& place, const Prog
     }
     lockdown.cgroupNamespace = place.cgroup.present() && place.cgroup.version() == 2;
     lockdown.cgroupDirectory = place.cgroup.present() ? place.cgroup.birthDirectory() : -1;
-    if (!place.boxed()) {
-        lockdown.directory = place.workspace->path().c_str();
-        lockdown.ruleset = place.ruleset;
-        lockdown.changeUser = place.box.userIsBoxUser();
-        lockdown.uid = settings.boxUid;
-        lockdown.gid = settings.boxUid;
-    }
+    place.where->completeLockdown(lockdown);
     return lockdown;
-}
-
-// The program's home is the directory it runs in.
-std::string homeOf(const RunPlace& place) {
-    return place.boxed() ? PrivateDirectoryInBox : std::filesystem::absolute(place.workspace->path()).string();
 }
 
 Started startProgram(RunPlace& place, const kit::ProgramFile& contestant, const kit::ArgumentVector& arguments,
                      const Lockdown& lockdown) {
-    if (place.boxed()) return place.box.start(contestant, arguments, lockdown);
-    becomeSubreaper();
-    return startBeside(contestant, arguments, lockdown, place.programCopy.empty() ? nullptr : place.programCopy.c_str());
+    return place.where->start(contestant, arguments, lockdown);
 }
 
 // How the program and everything it started came to an end.
@@ -258,18 +202,16 @@ struct Ended {
 // the first process and what it reaped are waited for later (tearDown), off the test's time.
 Ended endEverything(RunPlace& place, const Started& started, BoxCpu& cpu) {
     Ended ended;
-    if (!place.boxed()) endProgram(started.pidfd);
-    place.box.end();
+    place.where->endEverything(started.pidfd);
     cpu.endWatch();  // while the kernel ends the box
     ended.program = reapChild(started.pidfd, ended.exit);
-    if (!place.boxed()) sweepLeftovers();
+    place.where->sweepAfterProgram();
     return ended;
 }
 
 // What the run leaves: nothing but the answer brought back.
 void clearAway(RunPlace& place) {
-    place.box.release();
-    if (place.workspace) place.workspace->remove();
+    place.where->release();
     place.cgroup.remove();
 }
 
@@ -309,7 +251,9 @@ Ended endAndTakeOutput(RunPlace& place, const Started& started, BoxCpu& cpu, Pro
 enum class Teardown { BeforeTheChecker, DuringTheChecker, AfterTheAnswer };
 
 Teardown whenTornDown(const RunPlace& place, const BoxCpu& cpu) {
-    if (!place.boxed() || !place.cgroup.present() || !place.cgroup.holdsNoProcess()) return Teardown::BeforeTheChecker;
+    if (!place.where->endsApart() || !place.cgroup.present() || !place.cgroup.holdsNoProcess()) {
+        return Teardown::BeforeTheChecker;
+    }
     if (answersBeforeItsEnd()) return Teardown::AfterTheAnswer;
     return cpu.runnerPinnedThere() ? Teardown::BeforeTheChecker : Teardown::DuringTheChecker;
 }
@@ -331,17 +275,12 @@ int endWith(int status, RunPlace& place, Ended& ended, Teardown teardown) {
         reapChild(started.pidfd, exit);
     }
     place.box.reapFirstProcess();
-    if (!place.boxed()) sweepLeftovers();
+    place.where->sweepAfterProgram();
     clearAway(place);
     if (started.failedStep != nullptr) kitFailed(started.failedStep, started.error);
     int number = programsOwnStartError(started.error);
     if (number == 0) kitFailed("pornirea programului", started.error);
     notStarted(settings, number, confinement);
-}
-
-bool bringBack(const Settings& settings, RunPlace& place) {
-    return place.boxed() ? bringBackFromBox(settings.task, place.box.privateDirectory())
-                         : place.workspace->bringBackAnswer();
 }
 
 RunFacts factsOf(const WatchOutcome& watched, const Ended& ended, const GroupFacts& group, const BoxCpu& cpu,
@@ -404,7 +343,7 @@ struct Prepared {
         : landlock(prepareFilterAndLandlock()),
           place(settings, program, landlock, cpu),
           confinement(notedConfinement(confinementOf(place.box, landlock, place.cgroup))),
-          environment(settings, homeOf(place)),
+          environment(settings, place.where->home()),
           lockdown(lockdownFor(settings, place, output, cpu.cpu(), environment)) {}
 };
 
@@ -604,8 +543,8 @@ int runOneTest(int argc, char** argv) {
     bool inTime = watched.how != Watch::TimeOut;
     Teardown teardown = whenTornDown(place, cpu);
     if (teardown == Teardown::BeforeTheChecker) reapBox(place, ended);
-    bool privateFull = place.boxed() && isFull(place.box.privateDirectory());
-    bool broughtBack = inTime && bringBack(settings, place);
+    bool privateFull = place.where->full();
+    bool broughtBack = inTime && place.where->bringBack(settings.task);
     GroupFacts group = place.cgroup.facts();
     auto record = [&] {
         if (settings.runRecord.empty()) return;
