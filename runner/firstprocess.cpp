@@ -57,9 +57,6 @@ const char* const WritableDevices[] = {"/dev/null", "/dev/zero", "/dev/full"};
 const char* const ReadableDevices[] = {"/dev/random", "/dev/urandom"};
 const char* const PlacesOfItsOwn[] = {"/work", "/tmp", "/dev/shm", nullptr};
 
-
-char pathBuffer[4096];
-
 // A path too long for its buffer becomes the empty path, which every call refuses (ENOENT).
 template <size_t Size>
 const char* joinPath(char (&buffer)[Size], const char* first, const char* second, const char* third) {
@@ -68,7 +65,13 @@ const char* joinPath(char (&buffer)[Size], const char* first, const char* second
     return buffer;
 }
 
-const char* inRoot(const char* inside) { return joinPath(pathBuffer, runnerRoot, BuildPlace, inside); }
+// The path of the place where the root is built, for the calls that take a path alone (mount);
+// every other step takes the root's descriptor and the place relative to it (beneath).
+using BuildPath = char[4096];
+const char* buildPlace(BuildPath& buffer) { return joinPath(buffer, runnerRoot, BuildPlace, ""); }
+
+// A place of the root ("/usr") relative to the root's descriptor ("usr"; "" the root itself).
+const char* beneath(const char* place) { return place[0] == '/' ? place + 1 : place; }
 
 // The places the box takes from the system, opened as the runner sees them before anything is
 // mounted (in a directory made the root, beneath it), so that every later step takes what was
@@ -98,35 +101,54 @@ int openSystemSources(SystemSources& sources) {
     return 0;
 }
 
-int setAttributes(const char* path, uint64_t set) {
+int setAttributes(int root, const char* place, uint64_t set) {
     MountAttributes attributes;
     attributes.set = set;
-    return ::syscall(SYS_mount_setattr, AT_FDCWD, path, AT_RECURSIVE, &attributes, sizeof attributes) == 0 ? 0 : errno;
+    return ::syscall(SYS_mount_setattr, root, beneath(place), AT_RECURSIVE, &attributes, sizeof attributes) == 0 ? 0
+                                                                                                             : errno;
 }
 
-// A bind of what the descriptor names, with all beneath it, onto the target.
-int bind(int source, const char* target, uint64_t attributes) {
-    int tree = static_cast<int>(::syscall(SYS_open_tree, source, "",
-                                          OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | AT_EMPTY_PATH | AT_RECURSIVE));
+// The tree that the descriptor, or the place beneath it, names, with all beneath it (recursive),
+// moved onto the place of the root.
+int moveTree(int tree, int root, const char* place, uint64_t attributes) {
     if (tree < 0) return errno;
-    int err = ::syscall(SYS_move_mount, tree, "", AT_FDCWD, target, MOVE_MOUNT_F_EMPTY_PATH) == 0 ? 0 : errno;
+    int err = ::syscall(SYS_move_mount, tree, "", root, beneath(place), MOVE_MOUNT_F_EMPTY_PATH) == 0 ? 0 : errno;
     if (::close(tree) != 0 && err == 0) err = errno;
-    if (err == 0 && attributes != 0) err = setAttributes(target, attributes);
+    if (err == 0 && attributes != 0) err = setAttributes(root, place, attributes);
     return err;
 }
 
-int makeDirectory(const char* path, mode_t mode) {
-    return ::mkdir(path, mode) == 0 ? 0 : errno;
+// A bind of what the descriptor names, with all beneath it, onto the place.
+int bind(int source, int root, const char* place, uint64_t attributes) {
+    int tree = static_cast<int>(::syscall(SYS_open_tree, source, "",
+                                          OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | AT_EMPTY_PATH | AT_RECURSIVE));
+    return moveTree(tree, root, place, attributes);
 }
 
-int makeMountPointFile(const char* path) {
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+// A bind of one place of the root (that mount alone) onto another, or onto itself.
+int bindWithin(int root, const char* from, const char* onto) {
+    int tree = static_cast<int>(::syscall(SYS_open_tree, root, beneath(from), OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC));
+    return moveTree(tree, root, onto, 0);
+}
+
+int makeDirectory(int root, const char* place, mode_t mode) {
+    return ::mkdirat(root, beneath(place), mode) == 0 ? 0 : errno;
+}
+
+int makeFile(int root, const char* place, mode_t mode) {
+    int fd = ::openat(root, beneath(place), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return errno;
     return ::close(fd) == 0 ? 0 : errno;
 }
 
+int makeMountPointFile(int root, const char* place) { return makeFile(root, place, 0644); }
+
+int makeLink(int root, const char* target, const char* place) {
+    return ::symlinkat(target, root, beneath(place)) == 0 ? 0 : errno;
+}
+
 // A system place is bound read-only; one that is a symbolic link is made again as that link.
-int placeSystemPlace(const char* place, int source) {
+int placeSystemPlace(int root, const char* place, int source) {
     if (source < 0) return 0;
     struct stat st {};
     if (::fstat(source, &st) != 0) return errno;
@@ -135,71 +157,73 @@ int placeSystemPlace(const char* place, int source) {
         ssize_t got = ::readlinkat(source, "", target, sizeof target - 1);
         if (got < 0) return errno;
         target[got] = '\0';
-        return ::symlink(target, inRoot(place)) == 0 ? 0 : errno;
+        return makeLink(root, target, place);
     }
     if (!S_ISDIR(st.st_mode)) return 0;
-    if (int err = makeDirectory(inRoot(place), 0755)) return err;
-    return bind(source, pathBuffer, MountReadOnly | MountNoSuid | MountNoDev);
+    if (int err = makeDirectory(root, place, 0755)) return err;
+    return bind(source, root, place, MountReadOnly | MountNoSuid | MountNoDev);
 }
 
 // The links of /dev.
-int placeDeviceLinks() {
+int placeDeviceLinks(int root) {
     // A script's interpreter reads it through /dev/fd.
     const std::pair<const char*, const char*> links[] = {{"/proc/self/fd", "/dev/fd"},
         {"/proc/self/fd/0", "/dev/stdin"}, {"/proc/self/fd/1", "/dev/stdout"}, {"/proc/self/fd/2", "/dev/stderr"}};
     for (const auto& [target, name] : links) {
-        if (::symlink(target, inRoot(name)) != 0) return errno;
+        if (int err = makeLink(root, target, name)) return err;
     }
     return 0;
 }
 
 // The devices bound from the system's, the readable ones read-only.
-int placeDevices(const SystemSources& sources) {
-    if (int err = makeDirectory(inRoot("/dev"), 0755)) return err;
+int placeDevices(int root, const SystemSources& sources) {
+    if (int err = makeDirectory(root, "/dev", 0755)) return err;
     for (size_t i = 0; i < std::size(WritableDevices); ++i) {
-        if (int err = makeMountPointFile(inRoot(WritableDevices[i]))) return err;
+        if (int err = makeMountPointFile(root, WritableDevices[i])) return err;
         // A device is never run: nosuid would change nothing of it.
-        if (int err = bind(sources.writableDevices[i], pathBuffer, 0)) return err;
+        if (int err = bind(sources.writableDevices[i], root, WritableDevices[i], 0)) return err;
     }
     for (size_t i = 0; i < std::size(ReadableDevices); ++i) {
-        if (int err = makeMountPointFile(inRoot(ReadableDevices[i]))) return err;
-        if (int err = bind(sources.readableDevices[i], pathBuffer, MountReadOnly | MountNoSuid)) return err;
+        if (int err = makeMountPointFile(root, ReadableDevices[i])) return err;
+        if (int err = bind(sources.readableDevices[i], root, ReadableDevices[i], MountReadOnly | MountNoSuid)) return err;
     }
-    return placeDeviceLinks();
+    return placeDeviceLinks(root);
 }
 
 // The template's devices instead: nodes of the same devices as the system's, which its maker (root
 // of the organiser's user namespace) may make, each a mount fewer for every box to copy and end.
 // Nobody in a box may write what the bound ones keep read-only: those nodes belong to the
 // organiser's root, which no box maps, and only their owner may write them.
-int placeDeviceNode(int source, const char* place, mode_t mode) {
+int placeDeviceNode(int root, int source, const char* place, mode_t mode) {
     struct stat st {};
     if (::fstat(source, &st) != 0) return errno;
     if (!S_ISCHR(st.st_mode)) return ENODEV;
-    if (::mknod(inRoot(place), S_IFCHR | mode, st.st_rdev) != 0) return errno;
+    if (::mknodat(root, beneath(place), S_IFCHR | mode, st.st_rdev) != 0) return errno;
     // Made whatever the maker's umask.
-    return ::chmod(pathBuffer, mode) == 0 ? 0 : errno;
+    return ::fchmodat(root, beneath(place), mode, 0) == 0 ? 0 : errno;
 }
 
-int placeDeviceNodes(const SystemSources& sources) {
-    if (int err = makeDirectory(inRoot("/dev"), 0755)) return err;
+int placeDeviceNodes(int root, const SystemSources& sources) {
+    if (int err = makeDirectory(root, "/dev", 0755)) return err;
     for (size_t i = 0; i < std::size(WritableDevices); ++i) {
-        if (int err = placeDeviceNode(sources.writableDevices[i], WritableDevices[i], 0666)) return err;
+        if (int err = placeDeviceNode(root, sources.writableDevices[i], WritableDevices[i], 0666)) return err;
     }
     for (size_t i = 0; i < std::size(ReadableDevices); ++i) {
-        if (int err = placeDeviceNode(sources.readableDevices[i], ReadableDevices[i], 0644)) return err;
+        if (int err = placeDeviceNode(root, sources.readableDevices[i], ReadableDevices[i], 0644)) return err;
     }
-    return placeDeviceLinks();
+    return placeDeviceLinks(root);
 }
 
 // The private directory, /tmp and /dev/shm: directories of the box's memory file system, each
 // bound onto itself so that they stay writable when the rest of it is made read-only.
-int placeOwnPlaces(const FirstProcessPlan& plan) {
+int placeOwnPlaces(int root, const FirstProcessPlan& plan) {
     for (const char* const* place = PlacesOfItsOwn; *place != nullptr; ++place) {
         bool shared = std::strcmp(*place, "/work") != 0;
-        if (int err = makeDirectory(inRoot(*place), shared ? 01777 : 0755)) return err;
-        if (plan.kind == BoxKind::RootNamespaces && ::chown(pathBuffer, plan.uid, plan.gid) != 0) return errno;
-        if (::mount(pathBuffer, pathBuffer, nullptr, MS_BIND, nullptr) != 0) return errno;
+        if (int err = makeDirectory(root, *place, shared ? 01777 : 0755)) return err;
+        if (plan.kind == BoxKind::RootNamespaces && ::fchownat(root, beneath(*place), plan.uid, plan.gid, 0) != 0) {
+            return errno;
+        }
+        if (int err = bindWithin(root, *place, *place)) return err;
     }
     return 0;
 }
@@ -209,8 +233,8 @@ int placeOwnPlaces(const FirstProcessPlan& plan) {
 //
 // A root runner's file that only its owner may run is copied there (the box's root is
 // read-only), so that the box's user may run it; the descriptor is read, not reopened.
-int copyProgram(int programFd) {
-    int to = ::open(inRoot(ProgramInBox), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0555);
+int copyProgram(int root, int programFd) {
+    int to = ::openat(root, beneath(ProgramInBox), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0555);
     if (to < 0) return errno;
     off_t offset = 0;
     for (;;) {
@@ -242,9 +266,9 @@ int openProgramHere(const FirstProcessPlan& plan, int& fd) {
     return 0;
 }
 
-int bindProgram(int fd) {
-    if (int err = makeMountPointFile(inRoot(ProgramInBox))) return err;
-    return bind(fd, pathBuffer, MountReadOnly | MountNoSuid | MountNoDev);
+int bindProgram(int root, int fd) {
+    if (int err = makeMountPointFile(root, ProgramInBox)) return err;
+    return bind(fd, root, ProgramInBox, MountReadOnly | MountNoSuid | MountNoDev);
 }
 
 // In a directory made its root, the runner's "/" is no mount of its own: its mounts cannot be
@@ -311,24 +335,19 @@ int buildStep = OpeningTheProgram;  // in the first process: the step it is at
 // Files of /etc that a group of the runner's beyond its own may read (an unprivileged user
 // namespace keeps every supplementary group) are shown empty in the box: an empty file of the
 // box's own, that nobody may read, bound over each.
-int hideGroupFiles(const std::vector<std::string>& names) {
+int hideGroupFiles(int root, const std::vector<std::string>& names) {
     if (names.empty()) return 0;
     constexpr const char* EmptyFile = "/.hidden-file";
     constexpr const char* EmptyDirectory = "/.hidden-directory";
-    int fd = ::open(inRoot(EmptyFile), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0);
-    if (fd < 0) return errno;
-    if (::close(fd) != 0) return errno;
-    if (int err = makeDirectory(inRoot(EmptyDirectory), 0)) return err;
-    char target[4096];
-    char source[4096];
+    if (int err = makeFile(root, EmptyFile, 0)) return err;
+    if (int err = makeDirectory(root, EmptyDirectory, 0)) return err;
     for (const std::string& name : names) {
-        joinPath(target, runnerRoot, BuildPlace, ("/etc/" + name).c_str());
+        std::string place = "/etc/" + name;
         struct stat st {};
         // Gone since the runner looked: nothing to hide.
-        if (::lstat(target, &st) != 0) continue;
+        if (::fstatat(root, beneath(place.c_str()), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
-        joinPath(source, runnerRoot, BuildPlace, S_ISDIR(st.st_mode) ? EmptyDirectory : EmptyFile);
-        if (::mount(source, target, nullptr, MS_BIND, nullptr) != 0) return errno;
+        if (int err = bindWithin(root, S_ISDIR(st.st_mode) ? EmptyDirectory : EmptyFile, place.c_str())) return err;
     }
     return 0;
 }
@@ -361,36 +380,40 @@ int buildRoot(const FirstProcessPlan& plan, int program) {
     std::snprintf(options, sizeof options, "size=%llu,nr_inodes=%d,mode=0755",
                   static_cast<unsigned long long>(plan.privateBytes), plan.privateFiles);
     buildStep = MountingTheRoot;
-    if (::mount("tmpfs", inRoot(""), "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) return errno;
+    BuildPath at;
+    if (::mount("tmpfs", buildPlace(at), "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) return errno;
+    int root = ::open(at, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) return errno;
     buildStep = BindingSystemPlaces;
     for (size_t i = 0; i < std::size(SystemPlaces); ++i) {
-        if (int err = placeSystemPlace(SystemPlaces[i], sources.places[i])) return err;
+        if (int err = placeSystemPlace(root, SystemPlaces[i], sources.places[i])) return err;
     }
     buildStep = PlacingDevices;
-    if (int err = placeDevices(sources)) return err;
+    if (int err = placeDevices(root, sources)) return err;
     buildStep = PlacingOwnPlaces;
-    if (int err = placeOwnPlaces(plan)) return err;
+    if (int err = placeOwnPlaces(root, plan)) return err;
     buildStep = PlacingTheProgram;
     if (plan.view != ProgramView::Descriptor) {
-        if (int err = program < 0 ? copyProgram(plan.programFd) : bindProgram(program)) return err;
+        if (int err = program < 0 ? copyProgram(root, plan.programFd) : bindProgram(root, program)) return err;
     }
     buildStep = HidingGroupFiles;
-    if (int err = hideGroupFiles(*plan.hidden)) return err;
+    if (int err = hideGroupFiles(root, *plan.hidden)) return err;
     buildStep = MountingProc;
-    if (int err = makeDirectory(inRoot("/proc"), 0555)) return err;
+    if (int err = makeDirectory(root, "/proc", 0555)) return err;
     // A /proc of the box's PID namespace. A system that hides parts of its own /proc refuses a
     // new one in a user namespace; the program then runs without /proc.
-    if (::mount("proc", pathBuffer, "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC | MS_RDONLY, nullptr) != 0 &&
-        errno != EPERM) {
+    BuildPath proc;
+    joinPath(proc, runnerRoot, BuildPlace, "/proc");
+    if (::mount("proc", proc, "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC | MS_RDONLY, nullptr) != 0 && errno != EPERM) {
         return errno;
     }
     buildStep = ChangingTheRoot;
     // The root may be walked, not listed, as the private directory's parent.
-    if (::chmod(inRoot(""), 0111) != 0) return errno;
-    if (::mount(nullptr, pathBuffer, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
+    if (::fchmod(root, 0111) != 0) return errno;
+    if (::mount(nullptr, at, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
         return errno;
     }
-    if (::chdir(pathBuffer) != 0) return errno;
+    if (::fchdir(root) != 0) return errno;
     if (::syscall(SYS_pivot_root, ".", ".") != 0) return errno;
     if (::umount2(".", MNT_DETACH) != 0) return errno;
     if (::chdir("/") != 0) return errno;
@@ -422,41 +445,49 @@ int buildTemplate() {
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errno;
     // Its devices are its own nodes (placeDeviceNodes): its file system allows devices, and holds
     // no other node; nothing in a box may make one (in its own user namespace, or read-only).
-    if (::mount("tmpfs", inRoot(""), "tmpfs", MS_NOSUID, "size=64k,nr_inodes=256,mode=0755") != 0) return errno;
+    BuildPath at;
+    if (::mount("tmpfs", buildPlace(at), "tmpfs", MS_NOSUID, "size=64k,nr_inodes=256,mode=0755") != 0) return errno;
+    int root = ::open(at, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) return errno;
     for (size_t i = 0; i < std::size(SystemPlaces); ++i) {
-        if (int err = placeSystemPlace(SystemPlaces[i], sources.places[i])) return err;
+        if (int err = placeSystemPlace(root, SystemPlaces[i], sources.places[i])) return err;
     }
-    if (int err = placeDeviceNodes(sources)) return err;
+    if (int err = placeDeviceNodes(root, sources)) return err;
     for (const char* const* place = PlacesOfItsOwn; *place != nullptr; ++place) {
-        if (int err = makeDirectory(inRoot(*place), 0)) return err;
+        if (int err = makeDirectory(root, *place, 0)) return err;
     }
     // The first process walks through the place of its own file system to the template's /proc.
-    if (int err = makeDirectory(inRoot(OwnMount), 0111)) return err;
+    if (int err = makeDirectory(root, OwnMount, 0111)) return err;
     for (const char* place : {TemplateProc, "/proc"}) {
-        if (int err = makeDirectory(inRoot(place), 0)) return err;
+        if (int err = makeDirectory(root, place, 0)) return err;
     }
-    if (::mount("proc", inRoot(TemplateProc), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) return errno;
-    int program = ::open(inRoot(ProgramInBox), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0);
-    if (program < 0 || ::close(program) != 0) return errno;
-    if (::chmod(inRoot(""), 0111) != 0) return errno;
-    if (::mount(nullptr, pathBuffer, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID, nullptr) != 0) {
+    BuildPath proc;
+    joinPath(proc, runnerRoot, BuildPlace, TemplateProc);
+    if (::mount("proc", proc, "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) return errno;
+    if (int err = makeFile(root, ProgramInBox, 0)) return err;
+    if (::fchmod(root, 0111) != 0) return errno;
+    if (::mount(nullptr, at, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID, nullptr) != 0) {
         return errno;
     }
-    if (::chdir(pathBuffer) != 0) return errno;
+    if (::fchdir(root) != 0) return errno;
     if (::syscall(SYS_pivot_root, ".", ".") != 0) return errno;
     if (::umount2(".", MNT_DETACH) != 0) return errno;
     return ::chdir("/") == 0 ? 0 : errno;
 }
 
 // A place of a run's own, its folder in the run's memory file system, and the bind onto it.
-int bindOwnPlace(const FirstProcessPlan& plan, const char* place) {
+int bindOwnPlace(int root, const FirstProcessPlan& plan, const char* place) {
     char source[256];
     joinPath(source, OwnMount, place, "");
-    if (std::strcmp(place, "/dev/shm") == 0 && ::mkdir("/.own/dev", 0755) != 0) return errno;
+    if (std::strcmp(place, "/dev/shm") == 0) {
+        if (int err = makeDirectory(root, "/.own/dev", 0755)) return err;
+    }
     bool shared = std::strcmp(place, "/work") != 0;
-    if (int err = makeDirectory(source, shared ? 01777 : 0755)) return err;
-    if (plan.kind == BoxKind::RootNamespaces && ::chown(source, plan.uid, plan.gid) != 0) return errno;
-    return ::mount(source, place, nullptr, MS_BIND, nullptr) == 0 ? 0 : errno;
+    if (int err = makeDirectory(root, source, shared ? 01777 : 0755)) return err;
+    if (plan.kind == BoxKind::RootNamespaces && ::fchownat(root, beneath(source), plan.uid, plan.gid, 0) != 0) {
+        return errno;
+    }
+    return bindWithin(root, source, place);
 }
 
 // The program's copy in the run's memory file system, bound read-only onto /program.
@@ -502,8 +533,10 @@ int rootFromTemplate(const FirstProcessPlan& plan) {
                   static_cast<unsigned long long>(plan.privateBytes), plan.privateFiles);
     if (::mount("tmpfs", OwnMount, "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) return errno;
     buildStep = PlacingOwnPlaces;
+    int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) return errno;
     for (const char* const* place = PlacesOfItsOwn; *place != nullptr; ++place) {
-        if (int err = bindOwnPlace(plan, *place)) return err;
+        if (int err = bindOwnPlace(root, plan, *place)) return err;
     }
     buildStep = PlacingTheProgram;
     if (plan.view == ProgramView::Copied) {
