@@ -26,6 +26,7 @@
 // build a box (kind None) and the program runs beside it.
 #pragma once
 
+#include "boxuser.h"
 #include "lockdown.h"
 #include "process.h"
 #include "settings.h"
@@ -71,11 +72,6 @@ inline constexpr const char* PrivateDirectoryInBox = "/work";
 int holdRootTemplate();
 
 
-// Whether the runner holds groups beyond its own (the box's user of a root runner holds none).
-bool hasSupplementaryGroups();
-// The names in /etc that such a group, and neither the runner's user nor its own group nor
-// everyone, may read: the box shows them empty.
-std::vector<std::string> filesOfOtherGroups();
 
 struct OtherChild {
     pid_t pid = -1;
