@@ -302,11 +302,13 @@ void releaseMeans() {
     std::exit(runTest(static_cast<int>(words.size()), argv.data()));
 }
 
-// The run under way: its process, and the pipe on which it may say how it ends before it ends.
+// A run's process, made before its request comes (so that the fork is off the test's time), and
+// the pipes on which it takes its request and may say how it ends before it ends.
 struct Run {
     pid_t pid = -1;
-    int ended = -1;  // its pidfd
-    int said = -1;   // the read end of its early answer
+    int ended = -1;    // its pidfd
+    int said = -1;     // the read end of its early answer
+    int request = -1;  // the write end of its request, closed once given
 };
 
 // Waits for the run's descriptor, an ending signal meanwhile given on to the run (which ends its
@@ -340,36 +342,106 @@ std::string endOf(const Run& run) {
     return "ended\t" + std::to_string(WEXITSTATUS(status));
 }
 
-Run startRun(const Request& request, TestSequence runTest, Ending& ending) {
+// In the run's process: the request's line, to the end of its pipe; false when there is none (the
+// resident runner let go of this run before a request came).
+bool takeRequest(int from, std::string& line) {
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) kitFailed("cererea testului", errno);
+        if (got == 0) break;
+        line.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(from);
+    return !line.empty();
+}
+
+// In the run's process, once its request has come: the CPUs the resident runner may run on now
+// (its worker pins it again between two tests), as a run forked from it then would have had.
+void takeResidentsCpus(pid_t resident) {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (::sched_getaffinity(resident, sizeof cpus, &cpus) != 0 || ::sched_setaffinity(0, sizeof cpus, &cpus) != 0) {
+        kitFailed("procesoarele runnerului rezident", errno);
+    }
+}
+
+Run prepareRun(TestSequence runTest, Ending& ending) {
     pid_t resident = ::getpid();
     Run run;
-    int said[2];
+    int said[2], request[2];
     if (::pipe2(said, O_CLOEXEC) != 0) return run;
+    if (::pipe2(request, O_CLOEXEC) != 0) {
+        for (int fd : said) ::close(fd);
+        return run;
+    }
     run.pid = ::fork();
     if (run.pid < 0) {
-        ::close(said[0]);
-        ::close(said[1]);
+        for (int fd : {said[0], said[1], request[0], request[1]}) ::close(fd);
         return run;
     }
     if (run.pid == 0) {
         ::close(ending.fd);
         ::close(answers);
         ::close(said[0]);
+        ::close(request[1]);
         earlyAnswer = said[1];
         if (::sigprocmask(SIG_SETMASK, &ending.before, nullptr) != 0) kitFailed("semnalele testului", errno);
-        runRequest(request, runTest, resident);
+        residentOfThisRun = resident;
+        keepToTheResident();
+        std::string line;
+        if (!takeRequest(request[0], line)) std::_Exit(0);
+        takeResidentsCpus(resident);
+        Request given;
+        readRequest(line, given);  // read once already by the resident runner, which took it
+        runRequest(given, runTest, resident);
     }
     ::close(said[1]);
+    ::close(request[0]);
     run.said = said[0];
+    run.request = request[1];
     run.ended = static_cast<int>(::syscall(SYS_pidfd_open, run.pid, 0));
     if (run.ended < 0) kitFailed("asteptarea testului", errno);
     return run;
 }
 
+// The request's line given to the run that waits for it: whether it took it.
+bool give(Run& run, const std::string& line) {
+    size_t done = 0;
+    bool given = true;
+    while (given && done < line.size()) {
+        ssize_t wrote = ::write(run.request, line.data() + done, line.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        given = wrote > 0;
+        if (given) done += static_cast<size_t>(wrote);
+    }
+    ::close(run.request);
+    run.request = -1;
+    return given;
+}
+
+// A run that took no request: let go of, and waited for.
+void dismiss(Run& run) {
+    if (run.pid < 0) return;
+    if (run.request >= 0) ::close(run.request);
+    run.request = -1;
+    while (::waitpid(run.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ::close(run.ended);
+    ::close(run.said);
+    run.pid = -1;
+}
+
 // One test: answered as soon as the run says how it ends (or else when it has ended), and done
 // once its process has ended. The means are looked at after the answer, before the next run.
-void runOne(const Request& request, TestSequence runTest, Ending& ending, int& generation) {
-    Run run = startRun(request, runTest, ending);
+void runOne(Run& run, const std::string& line, TestSequence runTest, Ending& ending, int& generation) {
+    // A run made before that cannot take its request (ended meanwhile) gives way to a new one.
+    if (run.pid >= 0 && !give(run, line)) dismiss(run);
+    if (run.pid < 0) {
+        run = prepareRun(runTest, ending);
+        if (run.pid >= 0 && !give(run, line)) dismiss(run);
+    }
     if (run.pid < 0) {
         answer("ended\t71");  // the run could not be started: the kit's failure, as `runner` would end
         return;
@@ -383,6 +455,7 @@ void runOne(const Request& request, TestSequence runTest, Ending& ending, int& g
     if (said < 0) answer(ended);
     // Ended otherwise than it said (its box's teardown failed): the answers end here.
     else if (ended != early && ending.signal == 0) kitFailed("un test s-a incheiat altfel decat a raspuns", 0);
+    run.pid = -1;
     if (ending.signal == 0) renewSpoiledMeans(generation);
 }
 
@@ -423,6 +496,8 @@ int serveAsResident(TestSequence runTest) {
     holdMeans();
     std::string line, pending;
     int generation = 0;
+    // The next test's run waits, made, for its request.
+    Run next = prepareRun(runTest, ending);
     while (ending.signal == 0 && readLine(line, pending, ending)) {
         Request request;
         std::string refused = readRequest(line, request);
@@ -430,8 +505,10 @@ int serveAsResident(TestSequence runTest) {
             answer("refused\t" + refused);
             continue;
         }
-        runOne(request, runTest, ending, generation);
+        runOne(next, line, runTest, ending, generation);
+        if (ending.signal == 0) next = prepareRun(runTest, ending);
     }
+    dismiss(next);
     releaseMeans();
     if (ending.signal != 0) endBy(ending.signal);
     return 0;

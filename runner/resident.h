@@ -1,6 +1,8 @@
 // The resident runner: one runner process that runs the tests of one worker one after another,
 // each through the runner's whole sequence (main.cpp) in a process forked from it, without an
-// exec per test, with the means it holds for them all (means.h).
+// exec per test, with the means it holds for them all (means.h). The process of a run is forked
+// before its request comes (after the run before it has ended) and waits for it; once it has it,
+// it takes the CPUs the resident runner may run on then.
 //
 // Its mode: the runner started with KIT_RUNNER_MODE=resident in its environment (its arguments
 // are then not looked at). Its protocol, one test at a time:
