@@ -194,8 +194,9 @@ TEST_P(ResidentTrace, NothingPassesToTheNextRun) {
     for (const char* what : trace.planted) {
         EXPECT_NE(tests[0].out.find(std::string("planted: ") + what), std::string::npos) << what << "\n" << tests[0].out;
     }
-    if (std::string(trace.means) == "file") {
-        // Only the box's own places took a file: the root's other places are read-only.
+    if (std::string(trace.means) == "file" || std::string(trace.means) == "devices") {
+        // Only the box's own places took a file, and no device changed: the root's other places
+        // are read-only, the devices the system's, and no node of the box's own is a device.
         EXPECT_EQ(countOf(tests[0].out, "planted: "), trace.planted.size()) << tests[0].out;
     }
     EXPECT_NE(tests[1].out.find("nothing found"), std::string::npos) << tests[1].out;
@@ -219,7 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TraceCase{"group", {"processor time", "memory", "processes refused"}},
                     // System V IPC is refused in the box: nothing can be planted, and the look
                     // stands guard should it ever be allowed.
-                    TraceCase{"ipc", {}}),
+                    TraceCase{"ipc", {}},
+                    // The devices of a template's box are nodes of its own, not binds: none may be
+                    // changed, and none made anew.
+                    TraceCase{"devices", {}}),
     [](const testing::TestParamInfo<TraceCase>& info) { return std::string(info.param.means); });
 
 // Killed outright in the middle of a run, the resident runner leaves nothing: the run under way

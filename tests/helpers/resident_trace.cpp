@@ -11,6 +11,9 @@
 //              /proc, /.own and the /proc beneath it, and its own /work, /tmp and /dev/shm
 //   group      300 ms of processor time, 64 MiB touched, processes started until refused
 //   ipc        a System V semaphore set, shared memory and a message queue of key 0x4b495401
+//   devices    the five devices changed (a mode, a node removed or made anew, the two random ones
+//              written) and a node of /dev/null made in its own places; the look finds each
+//              device the system's own, writable or read-only as it was
 // A plant prints "planted: <what>" for each trace it left and could see; a look prints
 // "found: <what>" for each it found, and "nothing found" when it found none.
 #include <cerrno>
@@ -30,6 +33,7 @@
 #include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -204,6 +208,50 @@ void lookIpc() {
 
 }  // namespace
 
+struct Device {
+    const char* path;
+    unsigned minor;  // of major 1, the memory devices
+    bool writable;
+};
+const Device Devices[] = {{"/dev/null", 3, true}, {"/dev/zero", 5, true}, {"/dev/full", 7, true},
+                          {"/dev/random", 8, false}, {"/dev/urandom", 9, false}};
+
+void plantDevices() {
+    for (const Device& device : Devices) {
+        if (::chmod(device.path, 0777) == 0) planted(std::string("mode of ") + device.path);
+        if (!device.writable) {
+            int fd = ::open(device.path, O_WRONLY);
+            if (fd >= 0 && ::write(fd, "kit", 3) == 3) planted(std::string("written ") + device.path);
+            if (fd >= 0) ::close(fd);
+        }
+        if (::unlink(device.path) == 0) planted(std::string("removed ") + device.path);
+        if (::mknod(device.path, S_IFCHR | 0666, makedev(1, 1)) == 0) planted(std::string("node at ") + device.path);
+    }
+    // A node of its own made where it may write, to be used there.
+    for (const char* place : {"/work/kit-null", "/tmp/kit-null", "/dev/shm/kit-null"}) {
+        if (::mknod(place, S_IFCHR | 0666, makedev(1, 3)) != 0) continue;
+        int fd = ::open(place, O_WRONLY);
+        if (fd >= 0) planted(std::string("working node ") + place);
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+void lookDevices() {
+    for (const Device& device : Devices) {
+        struct stat st {};
+        if (::stat(device.path, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != makedev(1, device.minor)) {
+            foundTrace(std::string("device changed ") + device.path);
+            continue;
+        }
+        int fd = ::open(device.path, O_WRONLY);
+        if ((fd >= 0) != device.writable) foundTrace(std::string("device writable otherwise ") + device.path);
+        if (fd >= 0) ::close(fd);
+        fd = ::open(device.path, O_RDONLY);
+        if (fd < 0) foundTrace(std::string("device unreadable ") + device.path);
+        else ::close(fd);
+    }
+}
+
 int main(int, char** argv) {
     if (::getpid() > 16) {
         say("not boxed");
@@ -219,7 +267,8 @@ int main(int, char** argv) {
                           {"plant-abstract", plantAbstract}, {"look-abstract", lookAbstract},
                           {"plant-file", plantFile},         {"look-file", lookFile},
                           {"plant-group", plantGroup},       {"look-group", [] {}},
-                          {"plant-ipc", plantIpc},           {"look-ipc", lookIpc}};
+                          {"plant-ipc", plantIpc},           {"look-ipc", lookIpc},
+                          {"plant-devices", plantDevices},   {"look-devices", lookDevices}};
     for (const Mode& mode : modes) {
         if (name != mode.name) continue;
         mode.act();
