@@ -74,9 +74,15 @@ pid_t forkIntoBox(uint64_t flags, int& pidfd, bool fromTemplate) {
 constexpr const char* ChannelToTheBox = "canalul catre primul proces al cutiei";
 constexpr const char* MappingTheIds = "maparea id-urilor cutiei";
 
-// The errors with which a system refuses a namespace.
+// The errors with which a system refuses a namespace. Not ENOSYS: that is a kernel without clone3
+// (Linux 5.3), which can make no box at all, whatever it allows.
 bool namespaceRefused(int err) {
-    return err == EPERM || err == EINVAL || err == ENOSPC || err == EUSERS || err == ENOSYS || err == EACCES;
+    return err == EPERM || err == EINVAL || err == ENOSPC || err == EUSERS || err == EACCES;
+}
+
+// The step of the box's first process that failed, as a kit's failure names it.
+const char* firstProcessStep(int err) {
+    return err == ENOSYS ? "crearea primului proces al cutiei (clone3)" : "crearea primului proces al cutiei";
 }
 
 constexpr uint64_t OtherNamespaces = CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWNET | CLONE_NEWUTS;
@@ -194,7 +200,7 @@ void Box::createFirstProcess(const Settings& settings, const kit::ProgramFile& p
     if (pid < 0) {
         initPidfd_ = -1;
         if (namespaceRefused(errno)) return;  // no box here: kind None
-        fail("crearea primului proces al cutiei", errno);
+        fail(firstProcessStep(errno), errno);
         return;
     }
     kind_ = plan.kind;

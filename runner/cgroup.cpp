@@ -105,8 +105,9 @@ bool emptied(const std::string& pidsGroup) {
 
 // Under the unified hierarchy the held group is a version 2 group (cgroup2.h says where one is held).
 std::string holdGroups(int generation) {
-    if (::geteuid() != 0) return {};
+    // A user's delegated subtree of the unified hierarchy serves as any group serves root.
     if (Cgroup2::unifiedHierarchy()) return Cgroup2::hold(generation);
+    if (::geteuid() != 0) return {};
     for (int i = 0; i < NeededControllers; ++i) {
         if (!controllerHere(i)) return {};
     }

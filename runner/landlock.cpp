@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <iterator>
 #include <linux/landlock.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -63,7 +64,49 @@ int allowPath(int ruleset, const char* path, uint64_t rights) {
     return err;
 }
 
+// What each version past the first adds to the rules of the program, in order.
+struct Addition {
+    long version;
+    const char* rule;
+};
+constexpr Addition Additions[] = {
+    {3, "trunchierea fisierelor (3)"},
+    {4, "TCP (4)"},
+    {5, "ioctl pe dispozitive (5)"},
+    {6, "semnalele si socketurile abstracte din afara regulilor (6)"},
+};
+static_assert(Additions[std::size(Additions) - 1].version == LandlockInFull, "the last addition is the full version");
+
 }  // namespace
+
+std::string landlockWord(long version) {
+    if (version <= 0) return {};
+    if (version >= LandlockInFull) return "landlock";
+    return "landlock-abi" + std::to_string(version);
+}
+
+std::string landlockShortfallLine(long version, bool boxed) {
+    if (version >= LandlockInFull) return {};
+    // In a box its namespaces and read-only mounts hold what the rules would: the files of the
+    // system, the network, the signals and the abstract sockets of anything outside it.
+    if (version <= 0) {
+        if (!boxed) return {};  // said by the line of a program without a box
+        return "Atentie: nucleul nu ofera Landlock; in cutie tin locul regulilor lui spatiile de nume si montarile doar "
+               "pentru citire.\n";
+    }
+    const char* instead = boxed ? "in cutie tin locul lor spatiile de nume si montarile doar pentru citire"
+                                : "fara cutie programul nu are aceste reguli";
+    std::string line = "Atentie: nucleul ofera Landlock doar in versiunea " + std::to_string(version) + " (deplin de la " +
+                       std::to_string(LandlockInFull) + "); lipsesc regulile pentru";
+    const char* separator = " ";
+    for (const Addition& addition : Additions) {
+        if (addition.version <= version) continue;
+        line += separator;
+        line += addition.rule;
+        separator = ", ";
+    }
+    return line + "; " + instead + ".\n";
+}
 
 long landlockVersion() {
     long version = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);

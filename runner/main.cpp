@@ -105,7 +105,7 @@ std::string confinementOf(const Box& box, long landlock, const Cgroup& cgroup) {
     std::string means;
     if (box.kind() == BoxKind::UserNamespace) means += "user-ns ";
     if (box.kind() != BoxKind::None) means += "pid-ns mount-ns ipc-ns net-ns uts-ns ";
-    if (landlock > 0) means += "landlock ";
+    if (landlock > 0) means += landlockWord(landlock) + " ";
     means += "seccomp rlimits ";
     if (cgroup.present()) means += cgroup.version() == 2 ? "cgroup2 " : "cgroup ";
     if (box.userIsBoxUser()) means += "box-uid ";
@@ -155,6 +155,7 @@ struct RunPlace {
         bool boxed = box.kind() != BoxKind::None;
         if (::geteuid() != 0 && hasSupplementaryGroups()) warnSupplementaryGroups(box.hiddenFiles(), boxed);
         where = boxed ? placeInBox(box, settings) : placeBeside(box, settings, contestant, landlock);
+        warn(landlockShortfallLine(landlock, boxed));
     }
 };
 

@@ -16,8 +16,10 @@
 //   goes back to its own at once) and adds its own memory file system, program and /proc; nothing
 //   a run does reaches the template, which no run can write (read-only, and in the box's user
 //   namespace its mounts are locked) and whose copy goes with the run's mount namespace.
-// Only a root runner holds them: an unprivileged one may not join a namespace its own user
-// namespace does not own, nor make control groups.
+// Only a root runner holds the network namespace and the template: an unprivileged one may not
+// join a namespace its own user namespace does not own. It holds a group as root does, in the
+// subtree of the unified hierarchy that systemd delegates to its user (cgroup2.h); under version 1
+// it may make none.
 #pragma once
 
 #include <string>

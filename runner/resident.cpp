@@ -251,10 +251,10 @@ void renewSpoiledMeans(int& generation) {
 }
 
 void holdMeans() {
-    if (::geteuid() != 0) return;
     HeldMeans& means = heldMeans();
-    holdNetwork(means);
     means.group = holdGroups();
+    if (::geteuid() != 0) return;  // the group alone (means.h)
+    holdNetwork(means);
     if (std::getenv("KIT_RUNNER_NO_TEMPLATE") != nullptr) return;
     means.ownMount = ::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
     if (means.ownMount < 0) kitFailed("spatiul de montari al runnerului", errno);

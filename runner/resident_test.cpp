@@ -87,9 +87,9 @@ size_t countOf(const std::string& text, const std::string& part) {
     return count;
 }
 
-// The group a root resident runner holds, or empty where it holds none: its version 1 pids group,
+// The group a resident runner holds, or empty where it holds none: root's version 1 pids group,
 // or its version 2 group beside the runs' where memory.peak can be reset (Linux 6.12; before, each
-// run makes its group anew).
+// run makes its group anew), root's or a user's in the subtree delegated to it.
 fs::path heldGroupOf(pid_t resident) {
     if (!testsupport::cgroupsHere()) return {};
     std::string name = "kit-runner-" + std::to_string(resident);
@@ -100,6 +100,18 @@ fs::path heldGroupOf(pid_t resident) {
 
 #define SKIP_UNLESS_ROOT_BOXES() \
     if (!boxedAsRoot()) GTEST_SKIP() << "the resident runner holds its means as root only"
+
+// A user's resident runner holds its version 2 group alone, in the subtree delegated to it; its
+// runs boxed in user namespaces of their own.
+bool holdsAGroupAsUser() {
+    return !boxedAsRoot() && !testsupport::unifiedPlace().empty() && testsupport::cgroupsHere() &&
+           testsupport::userNamespacesAllowed();
+}
+
+#define SKIP_UNLESS_IT_HOLDS_A_GROUP()                                                                       \
+    if (!boxedAsRoot() && !holdsAGroupAsUser())                                                              \
+    GTEST_SKIP() << "the resident runner holds a group as root, or as a user with a delegated subtree of the " \
+                    "unified hierarchy"
 
 TEST(ResidentRunner, RefusesARequestItCannotRead) {
     testsupport::ScratchDirectory scratch;
@@ -178,8 +190,12 @@ struct TraceCase {
 class ResidentTrace : public testing::TestWithParam<TraceCase> {};
 
 TEST_P(ResidentTrace, NothingPassesToTheNextRun) {
-    SKIP_UNLESS_ROOT_BOXES();
     const TraceCase& trace = GetParam();
+    if (std::string(trace.means) == "group") {
+        SKIP_UNLESS_IT_HOLDS_A_GROUP();
+    } else {
+        SKIP_UNLESS_ROOT_BOXES();
+    }
     testsupport::ScratchDirectory scratch;
     fs::path folder = scratch.path() / "contest";
     makeContest(folder);
@@ -229,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Killed outright in the middle of a run, the resident runner leaves nothing: the run under way
 // ends its box and itself.
 TEST(ResidentRunner, ItsDeathEndsTheRunUnderWay) {
-    SKIP_UNLESS_ROOT_BOXES();
+    SKIP_UNLESS_IT_HOLDS_A_GROUP();
     testsupport::ScratchDirectory scratch;
     fs::path folder = scratch.path() / "contest";
     makeContest(folder);

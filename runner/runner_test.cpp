@@ -27,12 +27,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kernelfakes.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +64,8 @@ struct Options {
     bool withoutDevices = false;            // an empty /dev (a mount namespace of the test's own)
     int freeFiles = 0;                      // descriptors the runner may open beyond those it inherits, 0: any
     std::vector<int> cpus;                  // the runner's affinity, when not empty
+    long landlockVersion = -1;              // a kernel offering Landlock up to this version, -1 this one's
+    std::vector<std::pair<long, int>> failingCalls;  // system calls that fail with their errno, as elsewhere
 };
 
 constexpr uid_t Nobody = 65534;
@@ -231,6 +235,7 @@ protected:
         NamespaceRefusal sync;
         bool mapFromHere = options.withoutNamespaces && geteuid() == 0 && !options.asNobody;
         if (mapFromHere && (pipe(sync.ready) != 0 || pipe(sync.go) != 0)) ADD_FAILURE() << "pipe";
+        if (options.landlockVersion >= 0) landlockFake_ = std::make_unique<testsupport::LandlockVersionFake>(options.landlockVersion);
         pid_t pid = fork();
         if (pid == 0) {
             if (options.withoutLandlock && !testsupport::refuseLandlockFromHereOn()) _exit(118);
@@ -270,9 +275,13 @@ protected:
             std::vector<char*> argv{const_cast<char*>(runner.c_str())};
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
+            // Another kernel's answers, for the runner alone.
+            if (landlockFake_ != nullptr && !landlockFake_->offerInChild()) _exit(117);
+            if (!options.failingCalls.empty() && !testsupport::failCallsFromHereOn(options.failingCalls)) _exit(117);
             execv(runner.c_str(), argv.data());
             _exit(123);
         }
+        if (landlockFake_ != nullptr && !landlockFake_->answerInParent()) ADD_FAILURE() << "the runner's Landlock";
         if (options.closedOutput) {
             close(closed[0]);
             close(closed[1]);
@@ -292,6 +301,7 @@ protected:
         }
         int status = 0;
         waitpid(pid, &status, 0);
+        landlockFake_.reset();
         Outcome outcome;
         outcome.seconds = std::chrono::duration<double>(Clock::now() - started).count();
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -337,6 +347,7 @@ protected:
     fs::path root_;
     fs::path dir_;
     std::string token_;
+    std::unique_ptr<testsupport::LandlockVersionFake> landlockFake_;  // answers the runner started last
 };
 
 double shownSeconds(const std::string& out) {
@@ -571,9 +582,14 @@ TEST_F(RunnerTest, ContestantCannotReadTheReferenceWithoutNamespacesEither) {
 
 namespace {
 
-// Without Landlock the program is still in its box; without namespaces as well, a root runner
-// builds the box by root's means, and one that is not root runs the program unconfined and says
-// so in one line (the hostile helper then does nothing).
+// The runner's line where the kernel offers no Landlock and the program is in a box.
+constexpr std::string_view NoLandlockInTheBox =
+    "Atentie: nucleul nu ofera Landlock; in cutie tin locul regulilor lui spatiile de nume si montarile doar pentru "
+    "citire.\n";
+
+// Without Landlock the program is still in its box, and the runner says so in one line; without
+// namespaces as well, a root runner builds the box by root's means, and one that is not root runs
+// the program unconfined and says so in its line (the hostile helper then does nothing).
 struct Means {
     const char* name;
     bool withoutNamespaces;
@@ -589,8 +605,9 @@ TEST_P(MeansTest, WithoutLandlockTheProgramIsConfinedByMountsOrTheRunnerWarns) {
     Outcome outcome = run({helper("runner_steal"), "3", "ana", "3"}, options);
     EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
     EXPECT_EQ(readWhole(dir_ / "job.out"), boxed ? "-1\r\n" : "unconfined\r\n");
-    EXPECT_EQ(outcome.err.find("Atentie:") == 0, !boxed) << outcome.err;
-    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), boxed ? 0 : 1) << outcome.err;
+    std::string_view line = boxed ? NoLandlockInTheBox : "Atentie: sistemul nu ofera nici Landlock";
+    EXPECT_EQ(outcome.err.rfind(line, 0), 0u) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Runner, MeansTest,
@@ -646,7 +663,7 @@ TEST_F(RunnerTest, SupplementaryGroupsOfTheRunnerReadNoSystemFile) {
 }
 
 // Every end-to-end case of the runner, run again on a kernel without Landlock: confined by
-// mounts, each contestant gets the same lines, status and files.
+// mounts, each contestant gets the same lines, status and files, and the runner's line on Landlock.
 std::vector<fs::path> runnerCases() {
     std::vector<fs::path> cases;
     for (const auto& entry : fs::directory_iterator(KIT_RUNNER_CASES_DIR)) cases.push_back(entry.path());
@@ -693,7 +710,10 @@ TEST_P(CaseWithoutLandlockTest, SameOutcomeConfinedByMounts) {
 
     int status = fs::exists(c / "status") ? std::stoi(readWhole(c / "status")) : 0;
     EXPECT_EQ(outcome.status, status) << outcome.out << outcome.err;
-    EXPECT_EQ(outcome.err, "");
+    // The line of a box without Landlock, where the box was built, and nothing else.
+    std::string err = outcome.err;
+    if (err.rfind(NoLandlockInTheBox, 0) == 0) err.erase(0, NoLandlockInTheBox.size());
+    EXPECT_EQ(err, "");
     if (fs::exists(c / "stdout.regex")) {
         std::string pattern = readWhole(c / "stdout.regex");
         while (!pattern.empty() && pattern.back() == '\n') pattern.pop_back();
@@ -1586,3 +1606,124 @@ TEST_F(RunnerTest, ProgramIsBornInTheRunsGroup) {
     EXPECT_TRUE(writeGroupFile(leaf / "cgroup.procs", "0"));
     EXPECT_EQ(rmdir(jail.c_str()), 0) << jail;
 }
+
+namespace {
+
+// A kernel of a lower Landlock: the runner says in one line which rules the program lacks and
+// what holds it instead, and the run record names the version; in full it says nothing. The
+// program is held all the same (it cannot read the reference answer).
+struct LandlockLevel {
+    const char* name;
+    long version;
+    bool beside;        // no box: as uid 65534 where user namespaces are refused
+    const char* word;   // of the record's confinement, or "" for none of Landlock's
+    const char* line;   // the runner's, after the line of a program without a box
+};
+
+constexpr const char* LandlockAloneLine =
+    "Atentie: sistemul nu ofera spatii de nume ale utilizatorului; programul concurentului este izolat doar prin "
+    "Landlock.\n";
+
+const LandlockLevel LandlockLevels[] = {
+    {"None", 0, false, "", NoLandlockInTheBox.data()},
+    {"Version1", 1, false, "landlock-abi1",
+     "Atentie: nucleul ofera Landlock doar in versiunea 1 (deplin de la 6); lipsesc regulile pentru trunchierea "
+     "fisierelor (3), TCP (4), ioctl pe dispozitive (5), semnalele si socketurile abstracte din afara regulilor (6); in "
+     "cutie tin locul lor spatiile de nume si montarile doar pentru citire.\n"},
+    {"Version2", 2, false, "landlock-abi2",
+     "Atentie: nucleul ofera Landlock doar in versiunea 2 (deplin de la 6); lipsesc regulile pentru trunchierea "
+     "fisierelor (3), TCP (4), ioctl pe dispozitive (5), semnalele si socketurile abstracte din afara regulilor (6); in "
+     "cutie tin locul lor spatiile de nume si montarile doar pentru citire.\n"},
+    {"Version5", 5, false, "landlock-abi5",
+     "Atentie: nucleul ofera Landlock doar in versiunea 5 (deplin de la 6); lipsesc regulile pentru semnalele si "
+     "socketurile abstracte din afara regulilor (6); in cutie tin locul lor spatiile de nume si montarile doar pentru "
+     "citire.\n"},
+    {"Version6", 6, false, "landlock", ""},
+    {"Version3Beside", 3, true, "landlock-abi3",
+     "Atentie: nucleul ofera Landlock doar in versiunea 3 (deplin de la 6); lipsesc regulile pentru TCP (4), ioctl pe "
+     "dispozitive (5), semnalele si socketurile abstracte din afara regulilor (6); fara cutie programul nu are aceste "
+     "reguli.\n"},
+};
+
+class LandlockLevelTest : public RunnerTest, public testing::WithParamInterface<LandlockLevel> {};
+
+TEST_P(LandlockLevelTest, SaysWhatIsMissingAndNamesTheVersion) {
+    const LandlockLevel& level = GetParam();
+    long here = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U);
+    if (here < level.version) GTEST_SKIP() << "needs a kernel of Landlock " << level.version << " at least (this one: " << here << ")";
+    Options options;
+    options.landlockVersion = level.version;
+    if (level.beside) {
+        SKIP_UNLESS_ROOT();
+        options.asNobody = true;
+        options.withoutNamespaces = true;
+    } else {
+        SKIP_UNLESS_BOXED(options);
+    }
+    fs::path record = root_ / "record";
+    writeWhole(record, "");
+    if (level.beside) {
+        ASSERT_EQ(chown(record.c_str(), Nobody, Nobody), 0);
+    }
+    options.environment = {"KIT_RUN_RECORD=" + record.string()};
+    Outcome outcome = run({helper("runner_steal"), "3", "ana", "3"}, options);
+    EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+    EXPECT_EQ(readWhole(dir_ / "job.out"), "-1\r\n");
+    EXPECT_EQ(outcome.err, std::string(level.beside ? LandlockAloneLine : "") + level.line);
+    std::string confinement = recordValue(readWhole(record), "confinement");
+    std::vector<std::string> landlockWords;
+    std::istringstream words(confinement);
+    for (std::string word; words >> word;) {
+        if (word.rfind("landlock", 0) == 0) landlockWords.push_back(word);
+    }
+    std::vector<std::string> expected;
+    if (*level.word != '\0') expected.push_back(level.word);
+    EXPECT_EQ(landlockWords, expected) << confinement;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, LandlockLevelTest, testing::ValuesIn(LandlockLevels), rowName<LandlockLevel>);
+
+// A kernel without a call the box cannot do without: the kit's failure (status 71) with the line
+// of the step that needed it, as root and as uid 65534; never a box without namespaces, nor the
+// program beside the runner. The score files are left as they were.
+struct MissingCall {
+    const char* name;
+    long call;
+    int err;              // as a kernel without it answers
+    const char* line;     // the runner's line on its standard output, without its line feed
+};
+
+const MissingCall MissingCalls[] = {
+    {"Clone3", SYS_clone3, ENOSYS, "Eroare a trusei: crearea primului proces al cutiei (clone3) (ENOSYS).\r"},
+    {"MountSetattr", SYS_mount_setattr, ENOSYS, "Eroare a trusei: legarea locurilor sistemului in cutie (ENOSYS).\r"},
+    {"OpenTree", SYS_open_tree, ENOSYS, "Eroare a trusei: legarea locurilor sistemului in cutie (ENOSYS).\r"},
+    {"MoveMount", SYS_move_mount, ENOSYS, "Eroare a trusei: legarea locurilor sistemului in cutie (ENOSYS).\r"},
+    {"PidfdOpen", SYS_pidfd_open, ENOSYS, "Eroare a trusei: descriptorul procesului programului (ENOSYS).\r"},
+    {"SetnsByPidfd", SYS_setns, EINVAL, "Eroare a trusei: intrarea in spatiile de nume ale cutiei (EINVAL).\r"},
+};
+
+class MissingCallTest : public RunnerTest, public testing::WithParamInterface<MissingCall> {};
+
+TEST_P(MissingCallTest, RefusesToRunWithTheStepsLine) {
+    const MissingCall& missing = GetParam();
+    std::vector<bool> asNobody = {false};
+    if (geteuid() == 0) asNobody.push_back(true);
+    for (bool nobody : asNobody) {
+        SCOPED_TRACE(nobody ? "as uid 65534" : "as the test's user");
+        Options options;
+        options.asNobody = nobody;
+        options.failingCalls = {{missing.call, missing.err}};
+        if (!runnerBoxes(options)) continue;
+        std::string sheet = readWhole(dir_ / "borderou.rez");
+        Outcome outcome = run({helper("runner_quick"), "3", "ana", "3"}, options);
+        EXPECT_EQ(outcome.status, 71) << outcome.out << outcome.err;
+        EXPECT_EQ(outcome.out, std::string(missing.line) + "\n");
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(readWhole(dir_ / "borderou.rez"), sheet);
+        EXPECT_TRUE(noneLeftWithin(std::chrono::milliseconds(500)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, MissingCallTest, testing::ValuesIn(MissingCalls), rowName<MissingCall>);
+
+}  // namespace
