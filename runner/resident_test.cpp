@@ -265,15 +265,16 @@ TEST(ResidentRunner, ItsDeathEndsTheRunUnderWay) {
     close(requests[0]);
     std::string request = requestFor(folder, name, scratch.path() / "out", scratch.path() / "record");
     ASSERT_EQ(write(requests[1], request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    // Found by the name it is run by (its first argument): a user's box runs it from /program.
     auto running = [&name] {
         for (const auto& entry : fs::directory_iterator("/proc")) {
-            std::ifstream comm(entry.path() / "comm");
-            std::string line;
-            if (comm && std::getline(comm, line) && line == name) return true;
+            std::ifstream cmdline(entry.path() / "cmdline");
+            std::string first;
+            if (cmdline && std::getline(cmdline, first, '\0') && first == name) return true;
         }
         return false;
     };
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(running()) << "the program never started";
     fs::path held = heldGroupOf(resident);

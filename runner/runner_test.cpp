@@ -627,7 +627,7 @@ TEST_F(RunnerTest, WithLandlockAloneTheRunnerWarns) {
     ASSERT_EQ(chown((root_ / "record").c_str(), Nobody, Nobody), 0);
     Outcome outcome = run({helper("runner_quick"), "3", "ana", "3"}, options);
     EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
-    EXPECT_EQ(outcome.err,
+    EXPECT_EQ(testsupport::withoutLandlockLine(outcome.err),
               "Atentie: sistemul nu ofera spatii de nume ale utilizatorului; programul concurentului este izolat doar "
               "prin Landlock.\n");
     std::string record = readWhole(root_ / "record");
@@ -650,8 +650,9 @@ TEST_F(RunnerTest, SupplementaryGroupsOfTheRunnerReadNoSystemFile) {
     Outcome outcome = run({helper("runner_group_files"), "3", "ana", "3"}, options);
     EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
     EXPECT_EQ(readWhole(dir_ / "job.out"), "0\r\n");
-    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
-    EXPECT_EQ(outcome.err.rfind("Atentie: utilizatorul runner-ului are grupuri suplimentare", 0), 0u) << outcome.err;
+    std::string said = testsupport::withoutLandlockLine(outcome.err);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << outcome.err;
+    EXPECT_EQ(said.rfind("Atentie: utilizatorul runner-ului are grupuri suplimentare", 0), 0u) << outcome.err;
     EXPECT_NE(outcome.err.find(" /etc/shadow"), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find(" /etc/gshadow"), std::string::npos) << outcome.err;
 
@@ -659,7 +660,7 @@ TEST_F(RunnerTest, SupplementaryGroupsOfTheRunnerReadNoSystemFile) {
     options.groups.clear();
     Outcome plain = run({helper("runner_group_files"), "3", "ana", "3"}, options);
     EXPECT_EQ(plain.status, 1) << plain.out << plain.err;
-    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(testsupport::withoutLandlockLine(plain.err), "");
 }
 
 // Every end-to-end case of the runner, run again on a kernel without Landlock: confined by
@@ -1718,7 +1719,7 @@ TEST_P(MissingCallTest, RefusesToRunWithTheStepsLine) {
         Outcome outcome = run({helper("runner_quick"), "3", "ana", "3"}, options);
         EXPECT_EQ(outcome.status, 71) << outcome.out << outcome.err;
         EXPECT_EQ(outcome.out, std::string(missing.line) + "\n");
-        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(testsupport::withoutLandlockLine(outcome.err), "");
         EXPECT_EQ(readWhole(dir_ / "borderou.rez"), sheet);
         EXPECT_TRUE(noneLeftWithin(std::chrono::milliseconds(500)));
     }

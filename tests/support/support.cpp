@@ -172,6 +172,17 @@ bool landlockHere() {
     return syscall(__NR_landlock_create_ruleset, nullptr, 0, CreateRulesetVersion) > 0;
 }
 
+std::string withoutLandlockLine(const std::string& err) {
+    std::string kept;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Atentie: nucleul ofera Landlock doar in versiunea ", 0) == 0) continue;
+        if (line.rfind("Atentie: nucleul nu ofera Landlock;", 0) == 0) continue;
+        kept += line + "\n";
+    }
+    return kept;
+}
+
 bool userNamespacesAllowed() {
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");

@@ -89,6 +89,10 @@ bool refuseLandlockFromHereOn();
 // Whether the kernel has Landlock (the version of its interface, above 0).
 bool landlockHere();
 
+// The runner's standard error without its line on a Landlock below the version of its full rules
+// (a kernel such as Debian 12's has it on every run), for the tests of the runner's other lines.
+std::string withoutLandlockLine(const std::string& err);
+
 // Whether this system gives a process of this user a user namespace of its own (none in a
 // directory made the root, for instance).
 bool userNamespacesAllowed();
