@@ -1707,14 +1707,13 @@ class MissingCallTest : public RunnerTest, public testing::WithParamInterface<Mi
 
 TEST_P(MissingCallTest, RefusesToRunWithTheStepsLine) {
     const MissingCall& missing = GetParam();
-    std::vector<bool> asNobody = {false};
-    if (geteuid() == 0) asNobody.push_back(true);
-    for (bool nobody : asNobody) {
-        SCOPED_TRACE(nobody ? "as uid 65534" : "as the test's user");
-        Options options;
-        options.asNobody = nobody;
+    std::vector<Options> ways(geteuid() == 0 ? 2 : 1);
+    if (ways.size() == 2) ways[1].asNobody = true;
+    std::erase_if(ways, [](const Options& options) { return !runnerBoxes(options); });
+    if (ways.empty()) GTEST_SKIP() << "needs user namespaces, or root, to box the program";
+    for (Options options : ways) {
+        SCOPED_TRACE(options.asNobody ? "as uid 65534" : "as the test's user");
         options.failingCalls = {{missing.call, missing.err}};
-        if (!runnerBoxes(options)) continue;
         std::string sheet = readWhole(dir_ / "borderou.rez");
         Outcome outcome = run({helper("runner_quick"), "3", "ana", "3"}, options);
         EXPECT_EQ(outcome.status, 71) << outcome.out << outcome.err;
