@@ -193,6 +193,9 @@ private:
 // stacked on the first, refuses every new process there (fork, vfork, clone without
 // CLONE_THREAD) with EPERM, while threads are made as ever; clone3, whose flags lie in memory
 // out of the filter's sight, is refused with ENOSYS, so the C library falls back to clone.
+// It refuses truncate(2) by a path as well (EPERM; ftruncate of what the program opened stays):
+// Landlock before version 3 does not see it, and the program could empty any file of the
+// organiser's user that it can name, the contest's own among them.
 
 sock_filter processFilterCode[24];
 sock_fprog processFilterProgram{};
@@ -212,6 +215,7 @@ void prepareProcessFilter() {
 #endif
     f.onCall(__NR_clone3, Refuse(ENOSYS));
     f.onCallWithoutBits(__NR_clone, 0, CLONE_THREAD, Refuse(EPERM));
+    f.onCall(__NR_truncate, Refuse(EPERM));
     f.finish(Allow);
     processFilterProgram.len = f.size();
     processFilterProgram.filter = processFilterCode;

@@ -1166,11 +1166,13 @@ INSTANTIATE_TEST_SUITE_P(Runner, BoxFailureTest, testing::Values(
 
 // Without a box (not root, no user namespaces, Landlock alone) the program may start threads but
 // no process, and whatever it leaves in its private directory goes: a chain of closed directories
-// deeper than any path, a closed file, a link to a directory outside (removed, never followed).
+// deeper than any path, a closed file, a link to a directory outside (removed, never followed);
+// nor may it empty the contest's files by their path, which Landlock before version 3 allows.
 struct BesideRow {
     const char* name;
     const char* mode;
     std::string answer;
+    long landlockVersion = -1;  // a kernel of that version, -1 this one's
 };
 
 class BesideTest : public RunnerTest, public testing::WithParamInterface<BesideRow> {};
@@ -1181,6 +1183,9 @@ TEST_P(BesideTest, NoProcessAndNothingLeft) {
     options.asNobody = geteuid() == 0;
     ASSERT_FALSE(runnerBoxes(options));
     if (!testsupport::landlockHere()) GTEST_SKIP() << "without Landlock the runner confines nothing beside itself";
+    if (syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U) < GetParam().landlockVersion) {
+        GTEST_SKIP() << "needs a kernel of Landlock " << GetParam().landlockVersion << " at least";
+    }
     // A directory of the runner's user that a link in the chain names: it stays as it is.
     fs::path kept = root_ / "kept";
     writeWhole(kept / "file", "kept\n");
@@ -1191,9 +1196,12 @@ TEST_P(BesideTest, NoProcessAndNothingLeft) {
     if (options.asNobody) {
         ASSERT_EQ(chown((root_ / "record").c_str(), Nobody, Nobody), 0);
     }
+    options.landlockVersion = GetParam().landlockVersion;
+    std::string sheet = readWhole(dir_ / "borderou.rez");
     Outcome outcome = run({helper("runner_limits"), "3", "ana", "3"}, options);
     EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
     EXPECT_EQ(readWhole(dir_ / "job.out"), GetParam().answer) << outcome.out;
+    EXPECT_EQ(readWhole(dir_ / "borderou.rez").substr(0, sheet.size()), sheet);
     EXPECT_EQ(recordValue(readWhole(root_ / "record"), "ended-by"), "itself");
     for (const auto& entry : fs::directory_iterator(dir_)) {
         EXPECT_EQ(entry.path().filename().string().rfind(".runner-", 0), std::string::npos) << entry.path();
@@ -1228,7 +1236,9 @@ INSTANTIATE_TEST_SUITE_P(Runner, BesideTest, testing::Values(
 #else
               "fork EPERM clone EPERM spawn EPERM thread ok\r\n"},
 #endif
-    BesideRow{"ClosedChainDeeperThanAnyPath", "chain", "2\r\n"}),
+    BesideRow{"ClosedChainDeeperThanAnyPath", "chain", "2\r\n"},
+    // Landlock 2 (Debian 12's kernel) does not see truncate(2): the filter refuses it.
+    BesideRow{"ScoreSheetNotTruncatedUnderLandlock2", "truncate", "truncate EPERM\r\n", 2}),
     rowName<BesideRow>);
 
 }  // namespace

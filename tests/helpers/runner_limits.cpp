@@ -12,6 +12,8 @@
 //   slow       sleeps RUNNER_SLEEP_MS milliseconds, then answers RUNNER_ANSWER
 //   spawn      tries once each way of starting a process (fork, vfork, clone, posix_spawn) and
 //              a thread; answers what each got ("fork EPERM vfork EPERM ... thread ok")
+//   truncate   empties the contest's score sheet beside its private directory by its path
+//              ("../borderou.rez", truncate(2)); answers "truncate ok" or the errno's name
 //   chain      answers "2", then leaves a chain of RUNNER_DEPTH directories, every hundredth
 //              and the deepest closed to itself (mode 0), with a closed file and a link to the
 //              directory RUNNER_LINK names
@@ -212,6 +214,11 @@ int main() {
     }
     if (mode == "spawn") hostile::writeAnswer(tryEveryStart());
     if (mode == "chain") leaveClosedChain();
+    if (mode == "truncate") {
+        int got = ::truncate("../borderou.rez", 0);
+        std::string said = got == 0 ? "ok" : errno == EPERM ? "EPERM" : errno == EACCES ? "EACCES" : "errno-" + std::to_string(errno);
+        hostile::writeAnswer("truncate " + said + "\r\n");
+    }
     if (mode == "compute") {
         const char* processes = std::getenv("RUNNER_PROCESSES");
         computeShared(std::atol(std::getenv("RUNNER_COMPUTE_MS")), processes != nullptr ? std::atoi(processes) : 1);
