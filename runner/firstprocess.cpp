@@ -233,19 +233,25 @@ int placeOwnPlaces(int root, const FirstProcessPlan& plan) {
 //
 // A root runner's file that only its owner may run is copied there (the box's root is
 // read-only), so that the box's user may run it; the descriptor is read, not reopened.
-int copyProgram(int root, int programFd) {
-    int to = ::openat(root, beneath(ProgramInBox), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0555);
-    if (to < 0) return errno;
+// The program's whole file written into the new file `to`, which is closed: 0, or the error.
+int copyWholeProgram(int to, int programFd) {
     off_t offset = 0;
     for (;;) {
         ssize_t moved = ::sendfile(to, programFd, &offset, 1 << 20);
         if (moved == 0) break;
         if (moved < 0 && errno != EINTR) {
+            int err = errno;
             ::close(to);
-            return errno;
+            return err;
         }
     }
     return ::close(to) == 0 ? 0 : errno;
+}
+
+int copyProgram(int root, int programFd) {
+    int to = ::openat(root, beneath(ProgramInBox), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0555);
+    if (to < 0) return errno;
+    return copyWholeProgram(to, programFd);
 }
 
 // Any other file is bound there read-only. The runner's descriptor names a mount of the
@@ -495,16 +501,7 @@ int placeProgramCopy(int programFd) {
     constexpr const char* Copy = "/.own/program";
     int to = ::open(Copy, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0555);
     if (to < 0) return errno;
-    off_t offset = 0;
-    for (;;) {
-        ssize_t moved = ::sendfile(to, programFd, &offset, 1 << 20);
-        if (moved == 0) break;
-        if (moved < 0 && errno != EINTR) {
-            ::close(to);
-            return errno;
-        }
-    }
-    if (::close(to) != 0) return errno;
+    if (int err = copyWholeProgram(to, programFd); err != 0) return err;
     if (::mount(Copy, ProgramInBox, nullptr, MS_BIND, nullptr) != 0) return errno;
     return ::mount(nullptr, ProgramInBox, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0
                ? 0
