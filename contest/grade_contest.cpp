@@ -170,11 +170,6 @@ std::vector<int> workersOf(int wanted) {
     return cpus;
 }
 
-[[noreturn]] void refuseContest(const std::string& why) {
-    std::fputs(("grade-contest: " + why + "\n").c_str(), stderr);
-    kit::stopProgram(kit::ExitDataError);
-}
-
 // Each package's test inputs held to its input validators, each run in a box of its own.
 void checkPackageInputs(const KitPrograms& kit, const Contest& contest) {
     CheckRun run{kit, &contest, "", compileLimitsFromEnvironment()};

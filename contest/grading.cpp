@@ -19,6 +19,7 @@
 #include <ctime>
 #include <optional>
 #include <cerrno>
+#include <cstdio>
 #include <sched.h>
 #include <thread>
 #include <unistd.h>
@@ -386,6 +387,11 @@ int finishGrading(const Grading& grading, const std::vector<Cell>& cells) {
     writeStandings(grading.results, results, factsOf(grading, withoutGroup), packages);
     if (kitFailed || stopRequested()) return ExitKitFailed;
     return unconfirmed ? ExitUnconfirmed : 0;
+}
+
+void refuseContest(const std::string& why) {
+    std::fputs(("grade-contest: " + why + "\n").c_str(), stderr);
+    kit::stopProgram(kit::ExitDataError);
 }
 
 }  // namespace contest

@@ -35,6 +35,10 @@ inline constexpr int ExitKitFailed = 1;    // the kit failed on some run, or a c
 inline constexpr int ExitUnconfirmed = 3;  // some run could not be confirmed cleanly alone
 inline constexpr int ExitNoBox = 71;       // the runner cannot build its box on this system
 
+// The contest refused as its data's fault, before anything is graded: one line on standard error
+// after "grade-contest: ", exit status 65.
+[[noreturn]] void refuseContest(const std::string& why);
+
 struct Grading {
     Contest contest;
     KitPrograms kit;

@@ -212,11 +212,6 @@ std::vector<JurySubmission> submissionsOf(const JuryPlace& place, const TaskFold
     return jurySubmissions(task.package->root, *place.languages, expectations);
 }
 
-[[noreturn]] void refuseContest(const std::string& line) {
-    std::fputs(("grade-contest: " + line + "\n").c_str(), stderr);
-    kit::stopProgram(kit::ExitDataError);
-}
-
 std::vector<std::string> fieldsOf(const std::string& line) {
     std::vector<std::string> fields;
     std::istringstream in(line);
